@@ -1,0 +1,118 @@
+// The compile-time rules record of each engine instance. Every function of
+// the engine core that differs between instances is one template over
+// MaterialClass and reads its differences from this record with
+// `if constexpr`; nothing branches on the material class at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "core/types.h"
+
+constexpr std::uint32_t piece_type_bit(PieceType t) { return 1u << t; }
+
+inline constexpr std::uint32_t NO_PIECES = 0;
+inline constexpr std::uint32_t ALL_PIECES =
+    piece_type_bit(KNIGHT) | piece_type_bit(BISHOP) | piece_type_bit(ROOK) | piece_type_bit(QUEEN);
+
+struct InstanceRules {
+  // The pieces (knight, bishop, rook, queen) that define the class, per
+  // colour. Knights and queens are moved and counted in every instance,
+  // because every instance promotes to them; bishops and rooks only where the
+  // class has them. Threat terms name only class pieces as victims.
+  std::uint32_t class_pieces[2];
+  bool castling;                 // castling rights, castling moves and the castling rook
+  bool rook_promotion;           // 0x8000 alone promotes to a rook (else to a knight)
+  bool knight_promotion_checks;  // a knight promotion is generated only when it checks
+  bool carries_psq_opening;      // make_move keeps Position.psq_opening up to date
+  bool cpu_throttle;             // the White make_move sleeps after a poll below 100% CPU
+  bool null_move_resets_rule50;  // the null move clears the reversible count
+};
+
+constexpr InstanceRules instance_rules(MaterialClass m) {
+  constexpr std::uint32_t N = piece_type_bit(KNIGHT), B = piece_type_bit(BISHOP),
+                          R = piece_type_bit(ROOK), Q = piece_type_bit(QUEEN);
+  // Endgame instances share every rule but their pieces.
+  auto endgame = [](std::uint32_t white, std::uint32_t black) {
+    return InstanceRules{{white, black}, false, false, false, false, false, true};
+  };
+  switch (m) {
+    case MATERIAL_CLASS_GENERAL:
+      return {{ALL_PIECES, ALL_PIECES}, true, true, false, true, true, false};
+    case MATERIAL_CLASS_PAWNS: return endgame(NO_PIECES, NO_PIECES);
+    case MATERIAL_CLASS_BISHOPS: return endgame(B, B);
+    case MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS: return endgame(B, N);
+    case MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS: return endgame(N, B);
+    case MATERIAL_CLASS_KNIGHTS: return endgame(N, N);
+    case MATERIAL_CLASS_QUEENS: return endgame(Q, Q);
+    case MATERIAL_CLASS_ROOKS: return endgame(R, R);
+    case MATERIAL_CLASS_ROOKS_BISHOPS: return endgame(R | B, R | B);
+    case MATERIAL_CLASS_ROOKS_KNIGHTS: return endgame(R | N, R | N);
+    case MATERIAL_CLASS_CASTLING:
+      return {{ALL_PIECES, ALL_PIECES}, true, false, true, true, false, true};
+    case MATERIAL_CLASS_MIXED:
+      return {{ALL_PIECES, ALL_PIECES}, false, false, true, true, false, true};
+    default: break;
+  }
+  return {};
+}
+
+template <MaterialClass M>
+inline constexpr InstanceRules RULES = instance_rules(M);
+
+// Whether the instance's functions know men of this kind and colour.
+// Pawns, knights, queens and kings everywhere; bishops and rooks where the
+// class has them.
+constexpr bool handles(MaterialClass m, Colour c, PieceType t) {
+  if (t == BISHOP || t == ROOK) return (instance_rules(m).class_pieces[c] & piece_type_bit(t)) != 0;
+  return t >= PAWN && t <= KING;
+}
+
+template <MaterialClass M, Colour C, PieceType T>
+inline constexpr bool HANDLES = handles(M, C, T);
+
+// Whether a class piece of kind T belongs to colour C's side of the class
+// (the victims of the threat terms).
+template <MaterialClass M, Colour C, PieceType T>
+inline constexpr bool CLASS_PIECE = (RULES<M>.class_pieces[C] & piece_type_bit(T)) != 0;
+
+// Names used by tools and tests ("general", "castling", ...).
+const char* material_class_name(MaterialClass m);
+// Returns MATERIAL_CLASS_COUNT for an unknown name.
+MaterialClass material_class_from_name(const char* name);
+
+// Calls f.template operator()<M>() with the compile-time class m: the one
+// place where a run-time class becomes a template argument.
+template <typename F>
+decltype(auto) dispatch_material_class(MaterialClass m, F&& f) {
+  switch (m) {
+    case MATERIAL_CLASS_PAWNS: return f.template operator()<MATERIAL_CLASS_PAWNS>();
+    case MATERIAL_CLASS_BISHOPS: return f.template operator()<MATERIAL_CLASS_BISHOPS>();
+    case MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS:
+      return f.template operator()<MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS>();
+    case MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS:
+      return f.template operator()<MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS>();
+    case MATERIAL_CLASS_KNIGHTS: return f.template operator()<MATERIAL_CLASS_KNIGHTS>();
+    case MATERIAL_CLASS_QUEENS: return f.template operator()<MATERIAL_CLASS_QUEENS>();
+    case MATERIAL_CLASS_ROOKS: return f.template operator()<MATERIAL_CLASS_ROOKS>();
+    case MATERIAL_CLASS_ROOKS_BISHOPS: return f.template operator()<MATERIAL_CLASS_ROOKS_BISHOPS>();
+    case MATERIAL_CLASS_ROOKS_KNIGHTS: return f.template operator()<MATERIAL_CLASS_ROOKS_KNIGHTS>();
+    case MATERIAL_CLASS_CASTLING: return f.template operator()<MATERIAL_CLASS_CASTLING>();
+    case MATERIAL_CLASS_MIXED: return f.template operator()<MATERIAL_CLASS_MIXED>();
+    default: return f.template operator()<MATERIAL_CLASS_GENERAL>();
+  }
+}
+
+// Expands MACRO(M) for each of the twelve classes, for explicit instantiation.
+#define VANTOR_FOR_EACH_MATERIAL_CLASS(MACRO)          \
+  MACRO(MATERIAL_CLASS_GENERAL)                        \
+  MACRO(MATERIAL_CLASS_PAWNS)                          \
+  MACRO(MATERIAL_CLASS_BISHOPS)                        \
+  MACRO(MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS)    \
+  MACRO(MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS)    \
+  MACRO(MATERIAL_CLASS_KNIGHTS)                        \
+  MACRO(MATERIAL_CLASS_QUEENS)                         \
+  MACRO(MATERIAL_CLASS_ROOKS)                          \
+  MACRO(MATERIAL_CLASS_ROOKS_BISHOPS)                  \
+  MACRO(MATERIAL_CLASS_ROOKS_KNIGHTS)                  \
+  MACRO(MATERIAL_CLASS_CASTLING)                       \
+  MACRO(MATERIAL_CLASS_MIXED)

@@ -1,0 +1,80 @@
+#include "frontend/position_command.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "frontend/settings.h"
+#include "position/fen.h"
+#include "position/position.h"
+
+namespace {
+
+bool square_from_text(char file, char rank, Square& s) {
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return false;
+  s = (file - 'a') + 8 * (rank - '1');
+  return true;
+}
+
+}  // namespace
+
+InputMove parse_move_text(std::string_view text) {
+  Square from, to;
+  if (text.size() < 4 || !square_from_text(text[0], text[1], from) || !square_from_text(text[2], text[3], to))
+    return INPUT_MOVE_UNREADABLE;
+  InputMove move = static_cast<InputMove>(to) | static_cast<InputMove>(from) << 6;
+  if (text.size() >= 5) {
+    switch (text[4]) {
+      case 'q': move |= INPUT_PROMOTE_QUEEN; break;
+      case 'r': move |= INPUT_PROMOTE_ROOK; break;
+      case 'b': move |= INPUT_PROMOTE_BISHOP; break;
+      case 'n': move |= INPUT_PROMOTE_KNIGHT; break;
+      default: break;
+    }
+  }
+  const PieceCode man = g_position.board[from];
+  if (type_of(man) == PAWN && g_position.ep_square != 0 && static_cast<Square>(g_position.ep_square) == to)
+    move |= INPUT_EN_PASSANT;
+  if (type_of(man) == KING && (to - from == 2 || from - to == 2)) move |= INPUT_CASTLING;
+  return move;
+}
+
+void set_position_from_command(std::string_view line) {
+  const std::size_t f = line.find("fen");
+  const std::size_t m = line.find("moves");
+  set_position_fen(START_POSITION_FEN);
+
+  if (f != std::string_view::npos) {
+    // The FEN text starts after "fen" and one blank and ends just before
+    // "moves" when that follows it.
+    const std::size_t start = std::min(f + 4, line.size());
+    std::size_t end = line.size();
+    if (m != std::string_view::npos && m > f) end = std::max(start, m == 0 ? 0 : m - 1);
+    const std::string fen(line.substr(start, end - start));
+    set_position_fen(fen.c_str());
+  }
+
+  if (m != std::string_view::npos) {
+    std::size_t p = m + 6;
+    // Moves come in steps of five characters with any blanks between them.
+    while (p < line.size() && line[p] == ' ') ++p;
+    while (p < line.size()) {
+      const InputMove move = parse_move_text(line.substr(p));
+      if (move == INPUT_MOVE_UNREADABLE || !apply_position_move(move)) break;
+      if (p + 4 >= line.size()) break;
+      p += 5;
+      while (p < line.size() && line[p] == ' ') ++p;
+    }
+  }
+
+  init_position_from_board(g_position);
+}
+
+void position_command(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.size() >= 5 && line.substr(line.size() - 5) == "moves") line.remove_suffix(line.size() >= 6 ? 6 : 5);
+  line = line.substr(0, std::min<std::size_t>(line.size(), INPUT_LINE_SIZE - 1));
+  std::memcpy(protocol_state.position_line, line.data(), line.size());
+  protocol_state.position_line[line.size()] = '\0';
+  set_position_from_command(line);
+}

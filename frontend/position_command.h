@@ -1,0 +1,25 @@
+// The `position` command: its line, its set-up and its move texts.
+#pragma once
+
+#include <string_view>
+
+#include "position/protocol_move.h"
+
+// Returned by parse_move_text for a text that names no pair of squares.
+inline constexpr InputMove INPUT_MOVE_UNREADABLE = 0xFFFFFFFF;
+
+// Parses the move text at text (four characters, an optional promotion
+// letter) against the current position. Returns INPUT_MOVE_UNREADABLE when
+// the text is shorter than four characters or names a square off the board;
+// reads nothing past the text's end.
+InputMove parse_move_text(std::string_view text);
+
+// Sets up the position a `position` line describes: always the start
+// position first, then the FEN text after "fen" (up to "moves"), then the
+// moves after "moves" until the first that cannot be read or played.
+void set_position_from_command(std::string_view line);
+
+// The `position` handler's part of this command: strips the line's end (and
+// a bare trailing " moves"), saves it in protocol_state.position_line and
+// sets the position up from it.
+void position_command(std::string_view line);
