@@ -1,0 +1,201 @@
+// Attack and threat sets of every instance against a plain square-by-square
+// scan, on random positions of each instance's class.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "position/attack_maps.h"
+#include "position/fen.h"
+#include "position/position.h"
+#include "test_support.h"
+
+namespace {
+
+bool on_board(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
+
+// The squares one man attacks, walked step by step from the board.
+Bitboard scanned_attacks(Square s, PieceCode man, Bitboard occupied) {
+  static constexpr int KNIGHT_STEPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  static constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  const int f = file_of(s), r = rank_of(s);
+  Bitboard a = 0;
+  auto step = [&](int df, int dr) {
+    if (on_board(f + df, r + dr)) a |= square_bit(make_square(f + df, r + dr));
+  };
+  auto slide = [&](int df, int dr) {
+    for (int ff = f + df, rr = r + dr; on_board(ff, rr); ff += df, rr += dr) {
+      a |= square_bit(make_square(ff, rr));
+      if (occupied & square_bit(make_square(ff, rr))) break;
+    }
+  };
+  switch (type_of(man)) {
+    case PAWN: {
+      const int dr = colour_of(man) == WHITE ? 1 : -1;
+      step(-1, dr);
+      step(1, dr);
+      break;
+    }
+    case KNIGHT:
+      for (const auto& st : KNIGHT_STEPS) step(st[0], st[1]);
+      break;
+    case KING:
+      for (const auto& st : KING_STEPS) step(st[0], st[1]);
+      break;
+    default:
+      if (type_of(man) != ROOK)
+        for (int df : {-1, 1})
+          for (int dr : {-1, 1}) slide(df, dr);
+      if (type_of(man) != BISHOP) {
+        slide(1, 0), slide(-1, 0), slide(0, 1), slide(0, -1);
+      }
+  }
+  return a;
+}
+
+struct Sets {
+  Bitboard attacked[2], threatened[2];
+};
+
+// The sets by their definitions: threat terms name only the victim side's
+// class pieces; the undefended term counts every man.
+Sets scanned_sets(MaterialClass m) {
+  const Position& pos = g_position;
+  Sets out{};
+  Bitboard by_kind[2][7] = {};
+  for (Square s = 0; s < 64; ++s) {
+    const PieceCode man = pos.board[s];
+    if (man == EMPTY) continue;
+    const Bitboard a = scanned_attacks(s, man, pos.occupied);
+    out.attacked[colour_of(man)] |= a;
+    by_kind[colour_of(man)][type_of(man)] |= a;
+  }
+  for (Colour victim : {WHITE, BLACK}) {
+    const Colour attacker = opposite(victim);
+    auto class_men = [&](PieceType t) {
+      return (instance_rules(m).class_pieces[victim] & piece_type_bit(t)) ? pos.pieces[make_piece(t, victim)] : 0;
+    };
+    const Bitboard rq = class_men(ROOK) | class_men(QUEEN);
+    Bitboard t = by_kind[attacker][PAWN] & (class_men(KNIGHT) | class_men(BISHOP) | rq);
+    t |= by_kind[attacker][KNIGHT] & rq;
+    t |= by_kind[attacker][BISHOP] & rq;
+    t |= by_kind[attacker][ROOK] & class_men(QUEEN);
+    t |= pos.pieces[victim] & out.attacked[attacker] & ~out.attacked[victim];
+    out.threatened[victim] = t;
+  }
+  return out;
+}
+
+// A random position with only men the instance knows: kings apart, pawns
+// off the first and last ranks.
+void random_position_of(MaterialClass m, std::mt19937& rng) {
+  std::string board(64, ' ');
+  auto free_square = [&](bool pawn) {
+    for (;;) {
+      const Square s = static_cast<Square>(rng() % 64);
+      if (board[s] != ' ' || (pawn && (rank_of(s) == 0 || rank_of(s) == 7))) continue;
+      return s;
+    }
+  };
+  const Square wk = free_square(false);
+  board[wk] = 'K';
+  Square bk;
+  do bk = free_square(false);
+  while (king_attacks[wk] & square_bit(bk));
+  board[bk] = 'k';
+  for (Colour c : {WHITE, BLACK}) {
+    std::string kinds = "PNQ";
+    if (handles(m, c, BISHOP)) kinds += 'B';
+    if (handles(m, c, ROOK)) kinds += 'R';
+    const int men = static_cast<int>(rng() % 14);
+    for (int i = 0; i < men; ++i) {
+      char kind = kinds[rng() % kinds.size()];
+      const Square s = free_square(kind == 'P');
+      board[s] = c == WHITE ? kind : static_cast<char>(kind - 'A' + 'a');
+    }
+  }
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empties = 0;
+    for (int file = 0; file < 8; ++file) {
+      const char ch = board[make_square(file, rank)];
+      if (ch == ' ') {
+        ++empties;
+        continue;
+      }
+      if (empties) fen += static_cast<char>('0' + empties), empties = 0;
+      fen += ch;
+    }
+    if (empties) fen += static_cast<char>('0' + empties);
+    if (rank) fen += '/';
+  }
+  set_position_fen((fen + " w - -").c_str());
+}
+
+TEST(AttackMaps, EveryInstanceEqualsTheScanOnItsClass) {
+  std::mt19937 rng(2024);
+  for (int mi = 0; mi < MATERIAL_CLASS_COUNT; ++mi) {
+    const auto m = static_cast<MaterialClass>(mi);
+    for (int trial = 0; trial < 1500; ++trial) {
+      random_position_of(m, rng);
+      PlyRecord rec{};
+      dispatch_material_class(m, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+      const Sets expected = scanned_sets(m);
+      ASSERT_EQ(rec.attacked_by_white, expected.attacked[WHITE]) << material_class_name(m) << " " << trial;
+      ASSERT_EQ(rec.attacked_by_black, expected.attacked[BLACK]) << material_class_name(m) << " " << trial;
+      ASSERT_EQ(rec.threatened_white, expected.threatened[WHITE]) << material_class_name(m) << " " << trial;
+      ASSERT_EQ(rec.threatened_black, expected.threatened[BLACK]) << material_class_name(m) << " " << trial;
+    }
+  }
+}
+
+struct ThreatCase {
+  const char* name;
+  MaterialClass instance;
+  const char* fen;
+  Square square;
+  bool threatened;
+};
+
+TEST(AttackMaps, ThreatCases) {
+  const ThreatCase cases[] = {
+      {"rook defended by a pawn, attacked by a knight", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/2N5/8/4K3 w - -",
+       D5, true},
+      {"defended rook attacked only by a rook", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/8/8/3RK3 w - -", D5, false},
+      {"undefended rook attacked by a rook", MATERIAL_CLASS_GENERAL, "4k3/8/8/3r4/8/8/8/3RK3 w - -", D5, true},
+      {"queen attacked by the king, defended", MATERIAL_CLASS_GENERAL, "8/8/8/8/8/2k5/3Q4/3RK3 w - -", D2, false},
+      {"queen attacked by the king, undefended", MATERIAL_CLASS_GENERAL, "8/8/8/8/8/2k5/3Q4/7K w - -", D2, true},
+      {"king in check, uncovered", MATERIAL_CLASS_GENERAL, "4k3/8/8/8/8/8/8/4K2r w - -", E1, true},
+      {"attacked pawn defended", MATERIAL_CLASS_GENERAL, "4k3/8/8/3p4/4P3/5P2/8/4K3 w - -", E4, false},
+      {"promoted queen attacked by a pawn, defended, pawns instance", MATERIAL_CLASS_PAWNS,
+       "4k3/8/8/4p3/3Q4/4K3/8/8 w - -", D4, false},
+      {"the same queen in the general instance", MATERIAL_CLASS_GENERAL, "4k3/8/8/4p3/3Q4/4K3/8/8 w - -", D4, true},
+  };
+  for (const ThreatCase& c : cases) {
+    set_position_fen(c.fen);
+    PlyRecord rec{};
+    dispatch_material_class(c.instance, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+    const Bitboard set = colour_of(g_position.board[c.square]) == WHITE ? rec.threatened_white : rec.threatened_black;
+    EXPECT_EQ((set & square_bit(c.square)) != 0, c.threatened) << c.name;
+  }
+}
+
+TEST(AttackMaps, InitialPositionAndEdges) {
+  set_position_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  PlyRecord rec{};
+  compute_attack_maps<MATERIAL_CLASS_GENERAL>(rec);
+  const Bitboard b1_g1 = RANK_1 & ~square_bit(A1) & ~square_bit(H1);
+  EXPECT_EQ(rec.attacked_by_white, rank_bits(1) | rank_bits(2) | b1_g1);
+  EXPECT_EQ(rec.attacked_by_black, rank_bits(6) | rank_bits(5) | (b1_g1 << 56));
+  EXPECT_EQ(rec.threatened_white | rec.threatened_black, 0u);
+  // No wrap-around from the a- and h-files.
+  set_position_fen("4k3/8/8/8/8/8/P6P/4K3 w - -");
+  compute_attack_maps<MATERIAL_CLASS_GENERAL>(rec);
+  EXPECT_EQ(rec.attacked_by_white & (rank_bits(2)), square_bit(B3) | square_bit(G3));
+  // Lines stop at the first man of either colour: no x-ray through it.
+  set_position_fen("4k3/8/8/8/3P4/8/3Q4/4K3 w - -");
+  compute_attack_maps<MATERIAL_CLASS_GENERAL>(rec);
+  EXPECT_TRUE(rec.attacked_by_white & square_bit(D4));
+  EXPECT_FALSE(rec.attacked_by_white & square_bit(D5));
+}
+
+}  // namespace
