@@ -29,8 +29,8 @@ inline void set_up(const char* fen) {
   compute_attack_maps<MATERIAL_CLASS_GENERAL>(record());
 }
 
-inline Bitboard enemy_attacks() {
-  return side_to_move == WHITE ? record().attacked_by_black : record().attacked_by_white;
+inline Bitboard enemy_attacks(const PlyRecord& rec = record()) {
+  return side_to_move == WHITE ? rec.attacked_by_black : rec.attacked_by_white;
 }
 inline Bitboard enemy_men() { return g_position.pieces[opposite(side_to_move)]; }
 
@@ -54,10 +54,10 @@ struct Captures {
   std::vector<std::uint32_t> keys;
 };
 
-inline Captures captures(MaterialClass m, Bitboard targets) {
+inline Captures captures(MaterialClass m, Bitboard targets, const PlyRecord& rec = record()) {
   CaptureList list;
   dispatch_instance(m, side_to_move, [&]<MaterialClass M, Colour Us>() {
-    generate_captures<M, Us>(list.moves, list.keys, targets, record());
+    generate_captures<M, Us>(list.moves, list.keys, targets, rec);
   });
   Captures out;
   for (int i = 0; list.moves[i] != MOVE_NONE; ++i) {

@@ -430,8 +430,8 @@ TEST_F(GeneratorTest, EvasionsExactLists) {
        OUTSIDE_ENEMY_ATTACKS, ENEMY_MEN_BUT_CHECKER, "e1f2 d4e5"},
       {"pinned man listed", "4r2k/8/8/8/1b6/8/3N4/4K3 w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
        EVERYWHERE, "e1d1 e1f1 e1f2 d2e4"},
-      {"queen between on both lines", "4k3/8/8/8/8/2Q5/8/r3K3 w - -", MATERIAL_CLASS_QUEENS, OUTSIDE_ENEMY_ATTACKS,
-       EVERYWHERE, "e1d2 e1e2 e1f2 c3a1 c3b2 c3c1"},
+      {"queen on both lines", "4k3/8/8/8/8/2Q5/8/q3K3 w - -", MATERIAL_CLASS_QUEENS, OUTSIDE_ENEMY_ATTACKS,
+       EVERYWHERE, "e1d2 e1e2 e1f2 c3a1 c3c1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
