@@ -114,7 +114,7 @@ int generate_evasions(ScoredMove* list, Bitboard king_allowed, Bitboard targets)
   return n;
 }
 
-#define INSTANTIATE(M)                                                  \
+#define INSTANTIATE(M)                                                       \
   template int generate_evasions<M, WHITE>(ScoredMove*, Bitboard, Bitboard); \
   template int generate_evasions<M, BLACK>(ScoredMove*, Bitboard, Bitboard);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)

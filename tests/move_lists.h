@@ -71,7 +71,8 @@ inline Captures captures(MaterialClass m, Bitboard targets, const PlyRecord& rec
 inline std::string captures_text(MaterialClass m, Bitboard targets) {
   const Captures c = captures(m, targets);
   std::vector<std::string> words;
-  for (std::size_t i = 0; i < c.moves.size(); ++i) words.push_back(text_of(c.moves[i]) + "/" + std::to_string(c.keys[i]));
+  for (std::size_t i = 0; i < c.moves.size(); ++i)
+    words.push_back(text_of(c.moves[i]) + "/" + std::to_string(c.keys[i]));
   return join(words);
 }
 
@@ -86,8 +87,7 @@ inline std::vector<Move> quiet_moves(MaterialClass m, Bitboard enemy, const Move
 }
 
 inline std::vector<Move> quiet_moves(MaterialClass m, Bitboard enemy) {
-  constexpr Move none[5] = {NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED,
-                            NOTHING_EXCLUDED};
+  constexpr Move none[5] = {NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED};
   return quiet_moves(m, enemy, none);
 }
 

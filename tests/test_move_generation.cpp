@@ -2,11 +2,13 @@
 // where their order, keys and masks matter, and the tables behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "move_lists.h"
 #include "position/lookups.h"
+#include "position/position_check.h"
 #include "search/history.h"
 #include "tables/evasion_tables.h"
 
@@ -146,13 +148,13 @@ TEST_F(GeneratorTest, CapturesExactLists) {
       {"en passant does not wrap", "4k3/8/8/pP6/7P/8/8/4K3 w - a6", MATERIAL_CLASS_GENERAL, false, "b5a6ep/193"},
       {"en passant and pushes ignore the targets", "r3k3/1P6/8/pP6/8/8/8/4K3 w - a6", MATERIAL_CLASS_GENERAL, true,
        "b5a6ep/193 b7b8q/128 b7b8n/0 b7b8r/0 b7a8q/393 b7a8n/1 b7a8r/1"},
-      {"king takes behind itself on the checking rank", "7k/8/8/8/r3Kp2/8/8/8 w - -", MATERIAL_CLASS_GENERAL,
-       false, "e4f4/160"},
+      {"king takes behind itself on the checking rank", "7k/8/8/8/r3Kp2/8/8/8 w - -", MATERIAL_CLASS_GENERAL, false,
+       "e4f4/160"},
       {"king avoids defended men", "7k/8/8/4p3/3pK3/8/8/8 w - -", MATERIAL_CLASS_GENERAL, false, "e4e5/160"},
       {"b7 promotions", "r1b1k3/1P6/8/8/8/8/8/4K3 w - -", MATERIAL_CLASS_GENERAL, false,
        "b7b8q/128 b7b8n/0 b7b8r/0 b7a8q/393 b7a8n/1 b7a8r/1 b7c8q/329 b7c8n/1 b7c8r/1"},
-      {"b7 promotions, queen and knight only", "r1b1k3/1P6/8/8/8/8/8/4K3 w - -", MATERIAL_CLASS_ROOKS_BISHOPS,
-       false, "b7b8q/128 b7b8n/0 b7a8q/393 b7a8n/1 b7c8q/329 b7c8n/1"},
+      {"b7 promotions, queen and knight only", "r1b1k3/1P6/8/8/8/8/8/4K3 w - -", MATERIAL_CLASS_ROOKS_BISHOPS, false,
+       "b7b8q/128 b7b8n/0 b7a8q/393 b7a8n/1 b7c8q/329 b7c8n/1"},
       {"black pawn takes both ways", "4k3/8/8/8/3p4/2P1P3/8/4K3 b - -", MATERIAL_CLASS_GENERAL, false,
        "d4c3/193 d4e3/193"},
       {"black en passant", "4k3/8/8/8/2Pp4/8/8/4K3 b - c3", MATERIAL_CLASS_GENERAL, false, "d4c3ep/193"},
@@ -164,8 +166,7 @@ TEST_F(GeneratorTest, CapturesExactLists) {
        "g7g8q/128 g7g8n/0"},
       {"checking knight promotion, king h6", "8/6P1/7k/8/8/8/8/4K3 w - -", MATERIAL_CLASS_CASTLING, false,
        "g7g8q/128 g7g8n/0"},
-      {"no knight promotion without check", "4k3/6P1/8/8/8/8/8/4K3 w - -", MATERIAL_CLASS_CASTLING, false,
-       "g7g8q/128"},
+      {"no knight promotion without check", "4k3/6P1/8/8/8/8/8/4K3 w - -", MATERIAL_CLASS_CASTLING, false, "g7g8q/128"},
       {"no knight promotion without check, mixed", "4k3/6P1/8/8/8/8/8/4K3 w - -", MATERIAL_CLASS_MIXED, false,
        "g7g8q/128"},
       {"capture promotion that checks", "4kr2/6P1/7k/8/8/8/8/4K3 w - -", MATERIAL_CLASS_MIXED, false,
@@ -228,10 +229,8 @@ TEST_F(GeneratorTest, QuietMovesExactLists) {
       {"castling both ways, Black", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -",
        "e8g8 e8c8 a8a2 a8a3 a8a4 a8a5 a8a6 a8a7 a8b8 a8c8 a8d8 h8h2 h8h3 h8h4 h8h5 h8h6 h8h7 h8f8 h8g8 "
        "e8d7 e8e7 e8f7 e8d8 e8f8"},
-      {"ascending scan, White", "4k3/p7/8/1P6/1p6/8/P7/4K3 w - -",
-       "a2a4 a2a3 b5b6 e1d1 e1f1 e1d2 e1e2 e1f2"},
-      {"ascending scan, Black", "4k3/p7/8/1P6/1p6/8/P7/4K3 b - -",
-       "b4b3 a7a5 a7a6 e8d7 e8e7 e8f7 e8d8 e8f8"},
+      {"ascending scan, White", "4k3/p7/8/1P6/1p6/8/P7/4K3 w - -", "a2a4 a2a3 b5b6 e1d1 e1f1 e1d2 e1e2 e1f2"},
+      {"ascending scan, Black", "4k3/p7/8/1P6/1p6/8/P7/4K3 b - -", "b4b3 a7a5 a7a6 e8d7 e8e7 e8f7 e8d8 e8f8"},
       {"blocked pawns and no promotions, White", "4k3/6P1/8/8/2p5/3p4/2PP4/4K3 w - -", "c2c3 e1d1 e1f1 e1f2"},
       {"blocked pawns and no promotions, Black", "4k3/2pp4/3P4/2P5/8/8/6p1/4K3 b - -", "c7c6 e8f7 e8d8 e8f8"},
       {"captures are not quiet", "4k3/8/8/3p4/3Q4/8/8/K7 w - -",
@@ -266,10 +265,14 @@ TEST_F(GeneratorTest, CastlingPathAndPassage) {
     std::vector<Move> castlings;
   } cases[] = {
       {"g1 attacked", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", square_bit(G1), {MOVE_WHITE_CASTLE_LONG}},
-      {"b1 attacked only", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", square_bit(B1),
+      {"b1 attacked only",
+       "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
+       square_bit(B1),
        {MOVE_WHITE_CASTLE_SHORT, MOVE_WHITE_CASTLE_LONG}},
       {"f1 and d1 attacked", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", squares({F1, D1}), {}},
-      {"e1 attacked", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", square_bit(E1),
+      {"e1 attacked",
+       "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
+       square_bit(E1),
        {MOVE_WHITE_CASTLE_SHORT, MOVE_WHITE_CASTLE_LONG}},
       {"man on b1", "r3k2r/8/8/8/8/8/8/RN2K2R w KQkq -", 0, {MOVE_WHITE_CASTLE_SHORT}},
       {"man on g1", "r3k2r/8/8/8/8/8/8/R3K1NR w KQkq -", 0, {MOVE_WHITE_CASTLE_LONG}},
@@ -297,7 +300,9 @@ TEST_F(GeneratorTest, QuietMovesSortedByHistory) {
     std::vector<std::pair<int, std::uint32_t>> values;
     const char* expected;
   } cases[] = {
-      {"raised knight move first", START_POSITION_FEN, {{history_index(WHITE_KNIGHT, F3), 300}},
+      {"raised knight move first",
+       START_POSITION_FEN,
+       {{history_index(WHITE_KNIGHT, F3), 300}},
        "g1f3 a2a4 a2a3 b2b4 b2b3 c2c4 c2c3 d2d4 d2d3 e2e4 e2e3 f2f4 f2f3 g2g4 g2g3 h2h4 h2h3 b1a3 b1c3 g1h3"},
       {"castling at full value, king steps at half",
        "4k3/8/8/8/8/8/8/4K2R w K -",
@@ -307,11 +312,15 @@ TEST_F(GeneratorTest, QuietMovesSortedByHistory) {
        "4k3/8/8/8/8/8/8/R3K3 w Q -",
        {{history_index(WHITE_KING, F2), 514}, {history_index(WHITE_KING, F1), 512}},
        "e1f2 e1c1 a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 e1f1 e1d1 e1d2 e1e2"},
-      {"scores compare unsigned", "4k3/8/8/8/8/8/8/R3K3 w - -",
+      {"scores compare unsigned",
+       "4k3/8/8/8/8/8/8/R3K3 w - -",
        {{history_index(WHITE_ROOK, A2), 0x7FFFFFFF}, {history_index(WHITE_ROOK, A3), 0x80000000}},
        "a1a3 a1a2 a1b1 a1c1 a1d1 a1a4 a1a5 a1a6 a1a7 a1a8 e1d1 e1f1 e1d2 e1e2 e1f2"},
-      {"black rows", "4k3/p7/8/8/8/8/8/4K3 b - -",
-       {{history_index(BLACK_KING, D8), 1000}, {history_index(BLACK_PAWN, A6), 300}, {history_index(WHITE_PAWN, A5), 900}},
+      {"black rows",
+       "4k3/p7/8/8/8/8/8/4K3 b - -",
+       {{history_index(BLACK_KING, D8), 1000},
+        {history_index(BLACK_PAWN, A6), 300},
+        {history_index(WHITE_PAWN, A5), 900}},
        "e8d8 a7a6 a7a5 e8d7 e8e7 e8f7 e8f8"},
   };
   for (const Case& c : cases) {
@@ -333,17 +342,28 @@ TEST_F(GeneratorTest, QuietMovesExclusions) {
     const char* expected;
   } cases[] = {
       {"nothing", "7k/8/8/8/8/8/6PP/7K w - -", {X, X, X, X, X}, "g2g4 g2g3 h2h4 h2h3 h1g1"},
-      {"zero and captures change nothing", "7k/8/8/8/8/8/6PP/7K w - -", {0, 0, word(G2, H3), 0x1000, X},
+      {"zero and captures change nothing",
+       "7k/8/8/8/8/8/6PP/7K w - -",
+       {0, 0, word(G2, H3), 0x1000, X},
        "g2g4 g2g3 h2h4 h2h3 h1g1"},
-      {"every move", "7k/8/8/8/8/8/6PP/7K w - -",
-       {word(H1, G1), word(G2, G4), word(H2, H3), word(G2, G3), word(H2, H4)}, ""},
-      {"first, middle and last", "7k/8/8/8/8/8/6PP/7K w - -", {word(G2, G4), word(H2, H4), word(H1, G1), X, X},
+      {"every move",
+       "7k/8/8/8/8/8/6PP/7K w - -",
+       {word(H1, G1), word(G2, G4), word(H2, H3), word(G2, G3), word(H2, H4)},
+       ""},
+      {"first, middle and last",
+       "7k/8/8/8/8/8/6PP/7K w - -",
+       {word(G2, G4), word(H2, H4), word(H1, G1), X, X},
        "g2g3 h2h3"},
-      {"the only move left", "7k/8/8/8/8/8/6PP/7K w - -", {word(G2, G4), word(G2, G3), word(H2, H4), word(H1, G1), X},
+      {"the only move left",
+       "7k/8/8/8/8/8/6PP/7K w - -",
+       {word(G2, G4), word(G2, G3), word(H2, H4), word(H1, G1), X},
        "h2h3"},
-      {"start position, three excluded", START_POSITION_FEN, {word(E2, E4), word(G1, F3), word(D2, D4), X, X},
+      {"start position, three excluded",
+       START_POSITION_FEN,
+       {word(E2, E4), word(G1, F3), word(D2, D4), X, X},
        "a2a4 a2a3 b2b4 b2b3 c2c4 c2c3 d2d3 e2e3 f2f4 f2f3 g2g4 g2g3 h2h4 h2h3 b1a3 b1c3 g1h3"},
-      {"castling word", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
+      {"castling word",
+       "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
        {MOVE_WHITE_CASTLE_LONG, word(A1, A7), word(E1, F2), word(E1, G1), X},
        "e1g1 a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 h1f1 h1g1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 e1d1 e1f1 e1d2 e1e2"},
   };
@@ -386,25 +406,24 @@ TEST_F(GeneratorTest, EvasionsExactLists) {
     Targets targets;
     const char* expected;
   } cases[] = {
-      {"double check, no way out", "4k3/R7/8/8/8/3N4/5nPP/r6K w - -", MATERIAL_CLASS_GENERAL,
-       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, ""},
+      {"double check, no way out", "4k3/R7/8/8/8/3N4/5nPP/r6K w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
+       EVERYWHERE, ""},
       {"double check, king only", "4k3/8/8/8/8/3N4/5n2/r6K w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
        EVERYWHERE, "h1g2 h1h2"},
-      {"double check, both lines shadow", "4k3/8/8/8/8/8/1q6/r3K3 w - -", MATERIAL_CLASS_GENERAL, ANYWHERE,
-       EVERYWHERE, "e1d1 e1d2 e1e2 e1f2"},
-      {"adjacent rook, no step behind", "k7/8/8/4r3/4K3/8/8/8 w - -", MATERIAL_CLASS_GENERAL,
-       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "e4d3 e4f3 e4d4 e4f4 e4e5"},
+      {"double check, both lines shadow", "4k3/8/8/8/8/8/1q6/r3K3 w - -", MATERIAL_CLASS_GENERAL, ANYWHERE, EVERYWHERE,
+       "e1d1 e1d2 e1e2 e1f2"},
+      {"adjacent rook, no step behind", "k7/8/8/4r3/4K3/8/8/8 w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
+       EVERYWHERE, "e4d3 e4f3 e4d4 e4f4 e4e5"},
       {"adjacent rook, caller allows everything", "k7/8/8/4r3/4K3/8/8/8 w - -", MATERIAL_CLASS_GENERAL, ANYWHERE,
        EVERYWHERE, "e4d3 e4f3 e4d4 e4f4 e4d5 e4e5 e4f5"},
-      {"pawn check, step behind allowed", "7k/8/8/3p4/4K3/8/8/8 w - -", MATERIAL_CLASS_GENERAL,
-       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "e4d3 e4e3 e4f3 e4d4 e4f4 e4d5 e4e5 e4f5"},
+      {"pawn check, step behind allowed", "7k/8/8/3p4/4K3/8/8/8 w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
+       EVERYWHERE, "e4d3 e4e3 e4f3 e4d4 e4f4 e4d5 e4e5 e4f5"},
       {"bishop on the pawn's square, step behind forbidden", "7k/8/8/3b4/4K3/8/8/8 w - -", MATERIAL_CLASS_GENERAL,
        OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "e4d3 e4e3 e4d4 e4f4 e4d5 e4e5 e4f5"},
-      {"edge king, nothing beyond the edge", "k7/8/8/8/4r2K/8/8/8 w - -", MATERIAL_CLASS_GENERAL, ANYWHERE,
-       EVERYWHERE, "h4g3 h4h3 h4g4 h4g5 h4h5"},
+      {"edge king, nothing beyond the edge", "k7/8/8/8/4r2K/8/8/8 w - -", MATERIAL_CLASS_GENERAL, ANYWHERE, EVERYWHERE,
+       "h4g3 h4h3 h4g4 h4g5 h4h5"},
       {"checker on the last rank, general", "3r2K1/2P1P3/8/8/8/8/8/k7 w - -", MATERIAL_CLASS_GENERAL,
-       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE,
-       "g8f7 g8g7 g8h7 c7d8q c7d8n c7d8r e7d8q e7d8n e7d8r e7e8q e7e8n e7e8r"},
+       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "g8f7 g8g7 g8h7 c7d8q c7d8n c7d8r e7d8q e7d8n e7d8r e7e8q e7e8n e7e8r"},
       {"checker on the last rank, castling instance", "3r2K1/2P1P3/8/8/8/8/8/k7 w - -", MATERIAL_CLASS_CASTLING,
        OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "g8f7 g8g7 g8h7 c7d8q e7d8q e7e8q"},
       {"checker on the last rank, knight promotions that check", "3r2K1/2P1P3/2k5/8/8/8/8/8 w - -",
@@ -412,8 +431,7 @@ TEST_F(GeneratorTest, EvasionsExactLists) {
       {"checker on the last rank, queens instance", "3q2K1/2P1P3/8/8/8/8/8/k7 w - -", MATERIAL_CLASS_QUEENS,
        OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "g8f7 g8g7 g8h7 c7d8q c7d8n e7d8q e7d8n e7e8q e7e8n"},
       {"black pawns take on the first rank", "K7/8/8/8/8/8/2p1p3/3R2k1 b - -", MATERIAL_CLASS_GENERAL,
-       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE,
-       "g1f2 g1g2 g1h2 c2d1q c2d1n c2d1r e2d1q e2d1n e2d1r e2e1q e2e1n e2e1r"},
+       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "g1f2 g1g2 g1h2 c2d1q c2d1n c2d1r e2d1q e2d1n e2d1r e2e1q e2e1n e2e1r"},
       {"en passant of the checking pawn", "7k/8/8/2PpP3/2P1K3/8/8/8 w - d6", MATERIAL_CLASS_GENERAL,
        OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "e4d3 e4e3 e4f3 e4d4 e4f4 e4d5 e4f5 c4d5 c5d6ep e5d6ep"},
       {"black en passant of the checking pawn", "8/8/8/4k3/2pPp3/8/8/7K b - d3", MATERIAL_CLASS_PAWNS,
@@ -422,16 +440,16 @@ TEST_F(GeneratorTest, EvasionsExactLists) {
        OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "e1d1 e1f1 e1e2 e1f2 c2c3 b2b4"},
       {"black double push between", "4k3/1pp5/8/8/B7/8/8/4K3 b - -", MATERIAL_CLASS_BISHOPS, OUTSIDE_ENEMY_ATTACKS,
        EVERYWHERE, "e8e7 e8f7 e8d8 e8f8 c7c6 b7b5"},
-      {"every kind of mover", "1k6/8/8/4r2Q/2NP4/R5B1/5n2/4K3 w - -", MATERIAL_CLASS_GENERAL,
-       OUTSIDE_ENEMY_ATTACKS, EVERYWHERE, "e1f1 e1d2 e1f2 d4e5 c4e3 c4e5 g3e5 h5e2 a3e3 h5e5"},
+      {"every kind of mover", "1k6/8/8/4r2Q/2NP4/R5B1/5n2/4K3 w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
+       EVERYWHERE, "e1f1 e1d2 e1f2 d4e5 c4e3 c4e5 g3e5 h5e2 a3e3 h5e5"},
       {"captures only", "1k6/8/8/4r2Q/2NP4/R5B1/5n2/4K3 w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
        ENEMY_MEN, "e1f2 d4e5 c4e5 g3e5 h5e5"},
       {"targets without the checker", "1k6/8/8/4r2Q/2NP4/R5B1/5n2/4K3 w - -", MATERIAL_CLASS_GENERAL,
        OUTSIDE_ENEMY_ATTACKS, ENEMY_MEN_BUT_CHECKER, "e1f2 d4e5"},
-      {"pinned man listed", "4r2k/8/8/8/1b6/8/3N4/4K3 w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS,
-       EVERYWHERE, "e1d1 e1f1 e1f2 d2e4"},
-      {"queen on both lines", "4k3/8/8/8/8/2Q5/8/q3K3 w - -", MATERIAL_CLASS_QUEENS, OUTSIDE_ENEMY_ATTACKS,
-       EVERYWHERE, "e1d2 e1e2 e1f2 c3a1 c3c1"},
+      {"pinned man listed", "4r2k/8/8/8/1b6/8/3N4/4K3 w - -", MATERIAL_CLASS_GENERAL, OUTSIDE_ENEMY_ATTACKS, EVERYWHERE,
+       "e1d1 e1f1 e1f2 d2e4"},
+      {"queen on both lines", "4k3/8/8/8/8/2Q5/8/q3K3 w - -", MATERIAL_CLASS_QUEENS, OUTSIDE_ENEMY_ATTACKS, EVERYWHERE,
+       "e1d2 e1e2 e1f2 c3a1 c3c1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,4 +479,45 @@ TEST_F(GeneratorTest, EvasionFlags) {
     EXPECT_EQ(p.moves[4 + 3 * i] & 0xF000, MOVE_PROMOTE_KNIGHT);
     EXPECT_EQ(p.moves[5 + 3 * i] & 0xF000, MOVE_PROMOTE_ROOK);
   }
+}
+
+// ---------------------------------------------------------------- list sizes
+
+// The room of each list follows from the most moves one man can have; those
+// maxima come from the attack tables here, the sums from the bounds of
+// position_is_valid (see the constants' comments).
+TEST(ListSizes, BoundsFollowFromTheMenMaxima) {
+  int queen = 0, rook = 0, bishop = 0, knight = 0, king = 0;
+  const Position empty{};
+  for (Square s = 0; s < 64; ++s) {
+    queen = std::max(queen, popcount(queen_attacks(s, empty)));
+    rook = std::max(rook, popcount(rook_attacks(s, empty)));
+    bishop = std::max(bishop, popcount(bishop_attacks(s, empty)));
+    knight = std::max(knight, popcount(knight_attacks[s]));
+    king = std::max(king, popcount(king_attacks[s]));
+  }
+  EXPECT_EQ(queen, 27);
+  EXPECT_EQ(rook, 14);
+  EXPECT_EQ(bishop, 13);
+  // Quiet: no pawns, nine queens, two of each other kind, the king.
+  EXPECT_EQ(QUIET_LIST_MAX, 9 * queen + 2 * (rook + bishop + knight) + king + 1);
+  // Captures: eight pawns before promotion (3 pushes, 2 x 3 captures), one
+  // queen, two of each other kind (four rays for rook and bishop), the king.
+  EXPECT_EQ(CAPTURE_LIST_MAX, 8 * 9 + 8 + 2 * (4 + 4 + knight) + king + 1);
+  // Evasions: eight pawns at 6, one queen at 4, two of each other kind at 2,
+  // the king's steps.
+  EXPECT_EQ(EVASION_LIST_MAX, 8 * 6 + 4 + 2 * 3 * 2 + king + 1);
+}
+
+// Crowded positions that position_is_valid accepts fill their lists without
+// passing the end (a sanitizer build would see a write past it).
+TEST_F(GeneratorTest, CrowdedPositionsFit) {
+  set_up("1R4Q1/K3Q3/2Q5/Q6Q/5Q2/3Q3N/BQ4R1/4QNBk w - -");
+  ASSERT_TRUE(position_is_valid());
+  EXPECT_EQ(quiet_moves(MATERIAL_CLASS_GENERAL, enemy_attacks()).size(), 214u);
+  EXPECT_GT(QUIET_LIST_MAX, 255);
+  set_up("r1b1n1q1/PPPPPPPP/8/8/8/2k5/8/K7 w - -");
+  ASSERT_TRUE(position_is_valid());
+  // Four promotion pushes and seven promotions by capture, three entries each.
+  EXPECT_EQ(captures(MATERIAL_CLASS_GENERAL, enemy_men()).moves.size(), 4u * 3 + 7u * 3);
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -251,8 +251,8 @@ std::vector<Move> legal_moves(MaterialClass m, Source source) {
       generate_captures<M, Us>(caps.moves, caps.keys, g_position.pieces[opposite(Us)], rec);
       for (int i = 0; caps.moves[i]; ++i) candidates.push_back(caps.moves[i]);
       Move quiet[QUIET_LIST_MAX];
-      generate_quiet_moves<M, Us>(quiet, enemy, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED,
-                                  NOTHING_EXCLUDED, NOTHING_EXCLUDED);
+      generate_quiet_moves<M, Us>(quiet, enemy, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED,
+                                  NOTHING_EXCLUDED);
       for (int i = 0; quiet[i]; ++i)
         if (!(source == FULL_LIST_WITHOUT_CASTLING && (quiet[i] & MOVE_CASTLING))) candidates.push_back(quiet[i]);
     }
