@@ -279,7 +279,11 @@ struct CorpusPosition {
   std::string fen;
 };
 
-inline std::string data_path(const char* name) { return std::string(VANTOR_DATA_DIR) + "/" + name; }
+inline std::string data_path(const char* name) {
+  std::string path(VANTOR_DATA_DIR);
+  path.append("/").append(name);
+  return path;
+}
 
 inline std::string trim(const std::string& s) {
   const auto b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
