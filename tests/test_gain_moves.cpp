@@ -111,7 +111,9 @@ TEST(QuietGainTable, RangeZerosAndMirrors) {
       for (Square t = 0; t < 64; ++t) {
         const int v = quiet_gain[plane][f][t];
         ASSERT_LE(v, 15);
-        if (!in_pattern(plane, f, t)) ASSERT_EQ(v, 0) << plane << " " << f << " " << t;
+        if (!in_pattern(plane, f, t)) {
+          ASSERT_EQ(v, 0) << plane << " " << f << " " << t;
+        }
       }
   for (Square f = 0; f < 64; ++f)
     for (Square t = 0; t < 64; ++t) {
