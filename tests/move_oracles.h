@@ -4,6 +4,7 @@
 // from the shared data files.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -90,6 +91,45 @@ inline std::string position_fen() {
     s += '-';
   }
   return s;
+}
+
+// The position seen from the other side: ranks flipped, colours swapped, the
+// side to move, the rights and the en-passant square mirrored.
+inline std::string mirror_fen(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string placement, side, rights = "-", ep = "-";
+  in >> placement >> side >> rights >> ep;
+  auto swap_case = [](char c) {
+    return static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+  };
+  std::string out, rank;
+  for (char c : placement + "/") {
+    if (c == '/') {
+      out = out.empty() ? rank : rank + "/" + out;
+      rank.clear();
+    } else {
+      rank += swap_case(c);
+    }
+  }
+  out += side == "w" ? " b " : " w ";
+  std::string mirrored_rights;
+  for (char c : std::string("KQkq"))
+    if (rights.find(swap_case(c)) != std::string::npos) mirrored_rights += c;
+  out += mirrored_rights.empty() ? "-" : mirrored_rights;
+  out += ' ';
+  out += ep == "-" ? std::string("-") : std::string{ep[0], static_cast<char>('1' + '8' - ep[1])};
+  return out;
+}
+
+// The move seen from the other side.
+inline Move mirror_move(Move m) { return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, m & ~0xFFFu); }
+
+// The instance of the mirrored position: the two mixed minor-piece classes
+// are each other's colour mirror, every other class its own.
+inline MaterialClass mirror_instance(MaterialClass m) {
+  if (m == MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS) return MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS;
+  if (m == MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS) return MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS;
+  return m;
 }
 
 // Calls f.template operator()<Us>() with the run-time colour c.

@@ -119,37 +119,13 @@ TEST(QuietChecks, ColourTwinsListMirroredMoves) {
     if (c.extra_1 != NO || c.extra_2 != NO) continue;
     set_position_fen(c.fen);
     std::vector<Move> mirrored;
-    for (Move m : checks_of(c.instance, c.pawn_targets))
-      mirrored.push_back(make_move_word(move_from(m) ^ 56, move_to(m) ^ 56));
-    std::string fen = c.fen;
-    // Mirror the placement: reverse the ranks and swap the case of letters.
-    std::istringstream in(fen);
-    std::string placement, side;
-    in >> placement >> side;
-    std::vector<std::string> ranks;
-    std::string rank;
-    for (char ch : placement + "/") {
-      if (ch == '/') {
-        ranks.insert(ranks.begin(), rank);
-        rank.clear();
-      } else {
-        rank += std::isalpha(static_cast<unsigned char>(ch)) ? static_cast<char>(ch ^ 0x20) : ch;
-      }
-    }
-    std::string mirror_fen;
-    for (const auto& r : ranks) mirror_fen += (mirror_fen.empty() ? "" : "/") + r;
-    mirror_fen += side == "w" ? " b - -" : " w - -";
-    set_position_fen(mirror_fen.c_str());
-    // The two mixed minor-piece classes are each other's colour mirror.
-    MaterialClass twin_instance = c.instance;
-    if (c.instance == MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS)
-      twin_instance = MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS;
-    else if (c.instance == MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS)
-      twin_instance = MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS;
-    std::vector<Move> twin = checks_of(twin_instance, c.pawn_targets);
+    for (Move m : checks_of(c.instance, c.pawn_targets)) mirrored.push_back(mirror_move(m));
+    const std::string mirrored_fen = mirror_fen(c.fen);
+    set_position_fen(mirrored_fen.c_str());
+    std::vector<Move> twin = checks_of(mirror_instance(c.instance), c.pawn_targets);
     std::sort(mirrored.begin(), mirrored.end());
     std::sort(twin.begin(), twin.end());
-    EXPECT_EQ(text_of(twin), text_of(mirrored)) << c.what << " mirrored: " << mirror_fen;
+    EXPECT_EQ(text_of(twin), text_of(mirrored)) << c.what << " mirrored: " << mirrored_fen;
   }
 }
 

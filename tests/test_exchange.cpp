@@ -9,32 +9,6 @@ using namespace oracle;
 
 namespace {
 
-// The position seen from the other side: ranks flipped, colours swapped.
-std::string mirror_fen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string placement, side, rights, ep;
-  in >> placement >> side >> rights >> ep;
-  std::vector<std::string> ranks;
-  std::string rank;
-  for (char c : placement) {
-    if (c == '/') {
-      ranks.push_back(rank);
-      rank.clear();
-    } else {
-      rank += static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
-    }
-  }
-  ranks.push_back(rank);
-  std::string out;
-  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) out += (out.empty() ? "" : "/") + *it;
-  out += side == "w" ? " b" : " w";
-  out += " - ";
-  out += ep == "-" ? "-" : std::string{ep[0], static_cast<char>('1' + '8' - ep[1])};
-  return out;
-}
-
-Move mirror_move(Move m) { return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, m & ~0xFFFu); }
-
 bool see(MaterialClass instance, Move m) {
   return dispatch_material_class(instance, [&]<MaterialClass M>() {
     return dispatch_colour(side_to_move, [&]<Colour Us>() { return see_not_losing<M, Us>(m); });
@@ -116,7 +90,8 @@ TEST(StaticExchange, EdgeCasesForBothColourTwins) {
     set_position_fen(c.fen);
     EXPECT_EQ(see(c.instance, c.move), c.passes) << c.what << " (White)";
     set_position_fen(mirror_fen(c.fen).c_str());
-    EXPECT_EQ(see(c.instance, mirror_move(c.move)), c.passes) << c.what << " (Black, " << mirror_fen(c.fen) << ")";
+    EXPECT_EQ(see(mirror_instance(c.instance), mirror_move(c.move)), c.passes)
+        << c.what << " (Black, " << mirror_fen(c.fen) << ")";
   }
 }
 
