@@ -44,7 +44,8 @@ bool see_not_losing(Move move) {
   Bitboard attackers = 0;
   if constexpr (K::KNIGHTS) {
     attackers = knight_attacks[to] & (pos.pieces[WHITE_KNIGHT] | pos.pieces[BLACK_KNIGHT]);
-    // A minor piece recaptures more than a minor piece can win back.
+    // Above a margin of 3 the enemy's recapture with a minor piece costs more
+    // than taking that piece back can win.
     if (margin > 3 && (attackers & pos.pieces[make_piece(KNIGHT, Them)])) return false;
   }
 

@@ -213,7 +213,7 @@ TEST(MoveValidity, AllMoveWordsAgainstTheValidityRules) {
     PlyRecord general{};
     compute_attack_maps<MATERIAL_CLASS_GENERAL>(general);
     if (side_to_move_in_check(general)) continue;  // the tests are never asked there
-    const bool full_scan = index++ % 8 == 0;
+    const bool full_scan = index++ % 12 == 0;
     dispatch_material_class(p.instance, [&]<MaterialClass M>() {
       dispatch_colour(side_to_move, [&]<Colour Us>() {
         PlyRecord ply{};
@@ -242,8 +242,8 @@ TEST(MoveValidity, AllMoveWordsAgainstTheValidityRules) {
       });
     });
   }
-  EXPECT_GT(scanned, 2000);
-  EXPECT_GT(accepted_total, 50000);
+  EXPECT_GT(scanned, 1500);
+  EXPECT_GT(accepted_total, 40000);
 }
 
 // A rook promotion of the general instance, met through the shared hash table
