@@ -5,7 +5,9 @@
 #include <random>
 #include <set>
 
+#include "position/captures.h"
 #include "position/move_validity.h"
+#include "position/quiet_moves.h"
 #include "tests/move_oracles.h"
 
 using namespace oracle;
@@ -152,17 +154,45 @@ void expect_made_as_text_says(Move m, const std::string& fen) {
   EXPECT_EQ(g_position.key, before.key) << fen << " " << text;
 }
 
-// The words move_is_valid must accept. Today the brute-force enumerator of
-// the validity rules; once the capture and quiet generators are in, the
-// cross-check against them goes here: the words of generate_captures (all
-// enemy men as targets) and generate_quiet_moves (the enemy attack set,
-// nothing excluded), which must equal this set in the general instance, and
-// be a subset of it in the castling and mixed instances, where a knight
-// promotion is generated only when it checks.
+// The words move_is_valid must accept: the brute-force enumerator of the
+// validity rules.
 template <MaterialClass M, Colour Us>
 std::set<Move> expected_valid_moves(const PlyRecord& ply) {
   const std::vector<Move> moves = reference_moves<M, Us>(ply);
   return {moves.begin(), moves.end()};
+}
+
+// The words the search's generators list at a node not in check: the
+// captures onto every enemy man, then the quiet moves with nothing excluded.
+template <MaterialClass M, Colour Us>
+std::set<Move> generated_moves(const PlyRecord& ply) {
+  Move captures[CAPTURE_LIST_MAX];
+  std::uint32_t keys[CAPTURE_LIST_MAX];
+  generate_captures<M, Us>(captures, keys, g_position.pieces[opposite(Us)], ply);
+  Move quiet[QUIET_LIST_MAX];
+  generate_quiet_moves<M, Us>(quiet, enemy_attacks_of(Us, ply), 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                              0xFFFFFFFF);
+  std::set<Move> all;
+  for (const Move* m = captures; *m; ++m) all.insert(*m);
+  for (const Move* m = quiet; *m; ++m) all.insert(*m);
+  return all;
+}
+
+// The valid words equal the generated ones, except that the castling and
+// mixed instances accept a knight promotion that gives no check, which their
+// generators leave out.
+template <MaterialClass M, Colour Us>
+::testing::AssertionResult valid_matches_generated(const std::set<Move>& valid, const std::set<Move>& generated) {
+  for (Move m : generated)
+    if (!valid.count(m)) return ::testing::AssertionFailure() << "generated but refused: " << text_of(m);
+  for (Move m : valid) {
+    if (generated.count(m)) continue;
+    const bool silent_knight_promotion = RULES<M>.knight_promotion_checks &&
+                                         (m & MOVE_PROMOTION_MASK) == MOVE_PROMOTE_KNIGHT &&
+                                         !(knight_attacks[move_to(m)] & g_position.pieces[make_piece(KING, opposite(Us))]);
+    if (!silent_knight_promotion) return ::testing::AssertionFailure() << "valid but not generated: " << text_of(m);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The killer test's rules over the board, by walking it: the to-square
@@ -219,6 +249,8 @@ TEST(MoveValidity, AllMoveWordsAgainstTheValidityRules) {
         PlyRecord ply{};
         compute_attack_maps<M>(ply);
         const std::set<Move> valid = expected_valid_moves<M, Us>(ply);
+        ASSERT_TRUE((valid_matches_generated<M, Us>(valid, generated_moves<M, Us>(ply))))
+            << material_class_name(M) << " " << p.fen;
         auto check_word = [&](Move w) {
           const bool full = move_is_valid<M, Us>(w, ply);
           ASSERT_EQ(full, valid.count(w) == 1)
