@@ -61,9 +61,9 @@ bool has_class_piece(const Position& pos) {
 }
 
 struct SideAttacks {
-  Bitboard attacks;       // every square the side attacks
-  Bitboard threats;       // lesser-piece threats on the other side's men
-  int attackers;          // men reaching the enemy king zone, pawns counting once
+  Bitboard attacks;  // every square the side attacks
+  Bitboard threats;  // lesser-piece threats on the other side's men
+  int attackers;     // men reaching the enemy king zone, pawns counting once
   std::int32_t zone_weight;
 };
 
@@ -101,8 +101,7 @@ SideAttacks piece_terms(const Position& pos, Square enemy_king, std::uint32_t fl
 
   SideAttacks side;
   side.attacks = pawn_attack_set<C>(own_pawns);
-  side.threats =
-      side.attacks & (class_men<M, E, KNIGHT>(pos) | class_men<M, E, BISHOP>(pos) | rooks_queens);
+  side.threats = side.attacks & (class_men<M, E, KNIGHT>(pos) | class_men<M, E, BISHOP>(pos) | rooks_queens);
   side.attackers = OPENING && (side.attacks & enemy_zone) != 0 ? 1 : 0;
   side.zone_weight = 0;
 
@@ -371,7 +370,7 @@ EvalSums evaluate_position(Colour side, PlyRecord& out) {
     return {};
 }
 
-#define INSTANTIATE(M)                                                  \
+#define INSTANTIATE(M)                                               \
   template EvalSums evaluate_position<M, false>(Colour, PlyRecord&); \
   template EvalSums evaluate_position<M, true>(Colour, PlyRecord&);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)

@@ -30,16 +30,11 @@ template <MaterialClass M, bool Detailed>
 EvalSums evaluate_position(Colour side, PlyRecord& out);
 
 template <MaterialClass M>
-  requires EVALUATE_TAKES_SIDE<M>
-inline void evaluate(Colour side, PlyRecord& out) {
-  evaluate_position<M, false>(side, out);
-}
+requires EVALUATE_TAKES_SIDE<M>
+inline void evaluate(Colour side, PlyRecord& out) { evaluate_position<M, false>(side, out); }
 
 template <MaterialClass M>
-  requires(!EVALUATE_TAKES_SIDE<M>)
-inline void evaluate(PlyRecord& out) {
-  evaluate_position<M, false>(WHITE, out);
-}
+requires(!EVALUATE_TAKES_SIDE<M>) inline void evaluate(PlyRecord& out) { evaluate_position<M, false>(WHITE, out); }
 
 // For code written once over every class: the side is passed on where the
 // instance reads it.

@@ -12,14 +12,14 @@
 // 1/32 units, White's terms minus Black's; larger shelter values mean a
 // weaker shelter for that king.
 struct PawnHashEntry {
-  std::uint32_t check;          // high half of the pawn key; written last
+  std::uint32_t check;  // high half of the pawn key; written last
   std::int16_t score_opening;
   std::int16_t score_endgame;
   std::int16_t shelter_white[3];  // by zone: files a-c, d-f, f-h
   std::int16_t shelter_black[3];
   std::uint8_t passed_white;  // bit f: file f holds a white passed pawn
   std::uint8_t passed_black;
-  std::uint8_t scale_white;   // drawishness of White's pawns, in 256ths
+  std::uint8_t scale_white;  // drawishness of White's pawns, in 256ths
   std::uint8_t scale_black;
 
   bool operator==(const PawnHashEntry&) const = default;

@@ -40,7 +40,7 @@ constexpr std::array<std::uint8_t, 64> king_zone_by_square = [] {
   return t;
 }();
 
-constexpr std::array<std::int32_t, 16> king_attack_scale = {0, -1, 37, 71, 100, 100, 100, 100,
+constexpr std::array<std::int32_t, 16> king_attack_scale = {0,   -1,  37,  71,  100, 100, 100, 100,
                                                             100, 100, 100, 100, 100, 100, 100, 100};
 
 constexpr std::array<PhaseWeight, PHASE_MAX + 1> phase_weights = [] {

@@ -8,16 +8,16 @@
 
 // The ten mask kinds by pawn square; "up" is toward rank 8.
 enum PawnMask {
-  PAWN_MASK_FILE,             // the other seven squares of the file
-  PAWN_MASK_ADJACENT,         // every square of the adjacent files
-  PAWN_MASK_ADJACENT_BELOW,   // adjacent files, rank 1 up to the pawn's rank
-  PAWN_MASK_ADJACENT_ABOVE,   // adjacent files, the pawn's rank up to rank 8
-  PAWN_MASK_TWO_UP,           // adjacent files, two ranks up
-  PAWN_MASK_TWO_DOWN,         // adjacent files, two ranks down
-  PAWN_MASK_THREE_UP,         // adjacent files, three ranks up
-  PAWN_MASK_THREE_DOWN,       // adjacent files, three ranks down
-  PAWN_MASK_FRONT_SPAN,       // own and adjacent files above the pawn's rank
-  PAWN_MASK_REAR_SPAN,        // own and adjacent files below the pawn's rank
+  PAWN_MASK_FILE,            // the other seven squares of the file
+  PAWN_MASK_ADJACENT,        // every square of the adjacent files
+  PAWN_MASK_ADJACENT_BELOW,  // adjacent files, rank 1 up to the pawn's rank
+  PAWN_MASK_ADJACENT_ABOVE,  // adjacent files, the pawn's rank up to rank 8
+  PAWN_MASK_TWO_UP,          // adjacent files, two ranks up
+  PAWN_MASK_TWO_DOWN,        // adjacent files, two ranks down
+  PAWN_MASK_THREE_UP,        // adjacent files, three ranks up
+  PAWN_MASK_THREE_DOWN,      // adjacent files, three ranks down
+  PAWN_MASK_FRONT_SPAN,      // own and adjacent files above the pawn's rank
+  PAWN_MASK_REAR_SPAN,       // own and adjacent files below the pawn's rank
   PAWN_MASK_KINDS
 };
 extern const std::array<std::array<Bitboard, 64>, PAWN_MASK_KINDS> pawn_structure_masks;
