@@ -223,7 +223,9 @@ void passed_pawns(const Position& pos, std::uint32_t files, Colour side, Bitboar
       if ((path & pos.pieces[E]) == 0) sums.endgame += S * passed_pawn_table[PASSED_PATH_FREE_OF_ENEMY][r];
       if ((path & enemy_attacks & ~own_attacks) == 0) sums.endgame += S * passed_pawn_table[PASSED_PATH_SAFE][r];
     }
-    const Square front = C == WHITE ? s + 8 : s - 8;
+    // A pawn set up on its last rank has no square in front: it measures from
+    // its own square instead of from outside the board.
+    const Square front = r == 7 ? s : C == WHITE ? s + 8 : s - 8;
     sums.endgame += S * (king_distance[front][enemy_king] * passed_pawn_table[PASSED_ENEMY_KING_DISTANCE][r] -
                          king_distance[front][own_king] * passed_pawn_table[PASSED_OWN_KING_DISTANCE][r]);
   }

@@ -6,6 +6,7 @@
 #include "position/attack_maps.h"
 #include "position/lookups.h"
 #include "position/position_check.h"
+#include "tables/attacks.h"
 #include "tables/eval_tables.h"
 
 using namespace eval_test;
@@ -377,6 +378,78 @@ TEST_F(Evaluate, DrawishnessScaleAndOutputScaling) {
   for (const Case& c : cases) {
     MaterialOverride shifted(e.score - sum + 32 * c.v, e.flags);
     EXPECT_EQ(static_eval(MATERIAL_CLASS_PAWNS, WHITE), c.expected) << "v " << c.v;
+  }
+}
+
+// More attackers of the king zone than king_attack_scale has entries (a
+// set-up no game reaches): the count reads the last entry, 100.
+TEST_F(Evaluate, KingAttackersPastTheTableReadItsLastEntry) {
+  for (int knights : {15, 16, 17, 20}) {
+    Position& pos = g_position;
+    std::memset(&pos, 0, sizeof pos);
+    pos.board[E5] = BLACK_KING;
+    pos.board[A1] = WHITE_KING;
+    const Bitboard zone = king_attacks[E5];
+    int placed = 0;
+    for (Square s = 0; s < 64 && placed < knights; ++s) {
+      if (s == A1 || s == E5 || (zone & square_bit(s)) || !(knight_attacks[s] & zone)) continue;
+      pos.board[s] = WHITE_KNIGHT;
+      ++placed;
+    }
+    ASSERT_EQ(placed, knights);
+    init_position_from_board(pos);
+    side_to_move = WHITE;
+    const std::int32_t shelter = current_pawns().shelter_black[king_zone_by_square[E5]];
+    std::int32_t with, without;
+    {
+      MaterialOverride entry(0, MAT_WHITE_KING_ATTACK);
+      with = eval_sums(MATERIAL_CLASS_GENERAL, WHITE).opening;
+    }
+    {
+      MaterialOverride entry(0, 0);
+      without = eval_sums(MATERIAL_CLASS_GENERAL, WHITE).opening;
+    }
+    EXPECT_EQ(with - without, ((100 * 941 * knights) >> 5) + shelter) << knights << " knights";
+  }
+}
+
+// A passed-file bit without a pawn of that colour (an entry of another
+// structure under the same slot and check word) scores nothing.
+TEST_F(Evaluate, PassedFileWithoutAPawnIsSkipped) {
+  setup("4k3/8/8/3p4/8/8/1P6/4K3 w - -");
+  const EvalSums clean = eval_sums(MATERIAL_CLASS_GENERAL, WHITE);
+  PawnHashEntry& slot = pawn_hash_table[static_cast<std::uint32_t>(g_position.pawn_key) & PAWN_HASH_MASK];
+  ASSERT_EQ(slot.check, static_cast<std::uint32_t>(g_position.pawn_key >> 32));
+  // No white pawn on the e- or h-file, no black pawn on the a- or g-file.
+  slot.passed_white |= 0x90;
+  slot.passed_black |= 0x41;
+  for (MaterialClass m : {MATERIAL_CLASS_GENERAL, MATERIAL_CLASS_PAWNS, MATERIAL_CLASS_CASTLING}) {
+    const EvalSums stale = eval_sums(m, WHITE);
+    slot.passed_white &= ~0x90;
+    slot.passed_black &= ~0x41;
+    const EvalSums fresh = eval_sums(m, WHITE);
+    slot.passed_white |= 0x90;
+    slot.passed_black |= 0x41;
+    EXPECT_EQ(stale.opening, fresh.opening) << material_class_name(m);
+    EXPECT_EQ(stale.endgame, fresh.endgame) << material_class_name(m);
+  }
+  EXPECT_EQ(eval_sums(MATERIAL_CLASS_GENERAL, WHITE).endgame, clean.endgame);
+}
+
+// Pawns on their last rank are set-ups the position check refuses, but the
+// evaluation still reads only inside its tables (the sanitizer build would
+// report otherwise) and stays colour-symmetric.
+TEST_F(Evaluate, PawnsOnTheLastRankStayInsideTheTables) {
+  setup("4P3/8/8/8/8/8/8/k2pK3 w - -");
+  for (MaterialClass m : {MATERIAL_CLASS_GENERAL, MATERIAL_CLASS_PAWNS, MATERIAL_CLASS_MIXED}) {
+    const EvalSums a = eval_sums(m, WHITE);
+    const Position saved = g_position;
+    set_mirrored(saved, WHITE);
+    const EvalSums b = eval_sums(m, BLACK);
+    g_position = saved;
+    side_to_move = WHITE;
+    EXPECT_EQ(a.endgame, -b.endgame) << material_class_name(m);
+    EXPECT_EQ(a.opening, -b.opening) << material_class_name(m);
   }
 }
 
