@@ -5,6 +5,8 @@
 // make/unmake. The total goes alone on the last line of standard output
 // (with --divide after one "MOVE: COUNT" line per root move); time and speed
 // go to standard error. Refused input: one line on standard error, exit 2.
+#include "position/perft.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,6 @@
 #include "core/instance_rules.h"
 #include "frontend/move_text.h"
 #include "position/fen.h"
-#include "position/perft.h"
 #include "position/position_check.h"
 #include "search/search_state.h"
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
   for (int i = arg + 2; i < argc; ++i) fen += std::string(" ") + argv[i];
   set_position_fen(fen.c_str());
   if (!position_is_valid()) return refuse("the position is not valid");
-  if (!instance_accepts_position(instance)) return refuse("the position holds men or rights the instance does not handle");
+  if (!instance_accepts_position(instance))
+    return refuse("the position holds men or rights the instance does not handle");
 
   install_default_engine_hooks();
   const auto start = std::chrono::steady_clock::now();
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%llu\n", static_cast<unsigned long long>(total));
   std::fflush(stdout);
-  std::fprintf(stderr, "time %.3f s, %.0f nodes/s\n", seconds, seconds > 0 ? static_cast<double>(total) / seconds : 0.0);
+  std::fprintf(stderr, "time %.3f s, %.0f nodes/s\n", seconds,
+               seconds > 0 ? static_cast<double>(total) / seconds : 0.0);
   return 0;
 }

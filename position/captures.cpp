@@ -135,7 +135,7 @@ void generate_captures(Move* moves, std::uint32_t* keys, Bitboard targets, const
   moves[n] = MOVE_NONE;
 }
 
-#define INSTANTIATE(M)                                                                              \
+#define INSTANTIATE(M)                                                                          \
   template void generate_captures<M, WHITE>(Move*, std::uint32_t*, Bitboard, const PlyRecord&); \
   template void generate_captures<M, BLACK>(Move*, std::uint32_t*, Bitboard, const PlyRecord&);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)

@@ -1,5 +1,7 @@
 #include "position/evasions.h"
 
+#include <cassert>
+
 #include "position/lookups.h"
 #include "position/position.h"
 #include "tables/attacks.h"
@@ -25,6 +27,7 @@ int generate_evasions(ScoredMove* list, Bitboard king_allowed, Bitboard targets)
   Bitboard checkers = (rook_attacks(king) & rook_liners) | (bishop_attacks(king) & bishop_liners) |
                       (pawn_attacks[Us][king] & pos.pieces[make_piece(PAWN, Them)]) |
                       (knight_attacks[king] & pos.pieces[make_piece(KNIGHT, Them)]);
+  assert(checkers && "generate_evasions needs a side in check");
   const Square checker = pop_lsb(checkers);
 
   // 2-3. King steps, kept off the square behind the king on each checking
@@ -111,7 +114,7 @@ int generate_evasions(ScoredMove* list, Bitboard king_allowed, Bitboard targets)
   return n;
 }
 
-#define INSTANTIATE(M)                                                  \
+#define INSTANTIATE(M)                                                       \
   template int generate_evasions<M, WHITE>(ScoredMove*, Bitboard, Bitboard); \
   template int generate_evasions<M, BLACK>(ScoredMove*, Bitboard, Bitboard);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)

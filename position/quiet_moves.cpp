@@ -122,7 +122,7 @@ void generate_quiet_moves(Move* list, Bitboard enemy_attacks, Move excluded0, Mo
   }
 }
 
-#define INSTANTIATE(M)                                                                             \
+#define INSTANTIATE(M)                                                                         \
   template void generate_quiet_moves<M, WHITE>(Move*, Bitboard, Move, Move, Move, Move, Move); \
   template void generate_quiet_moves<M, BLACK>(Move*, Bitboard, Move, Move, Move, Move, Move);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
