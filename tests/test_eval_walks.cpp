@@ -195,6 +195,7 @@ TEST_F(EvalWalks, GamePositionsOnTheMaterialOnlyPath) {
   lazy_eval_low = 500;
   MirrorStats stats;
   for_each_game_position([&] { check_position(side_to_move, stats); });
+  print_stats("game positions, material only", stats);
   EXPECT_TRUE(stats.full_path.empty());
   EXPECT_GT(stats.compared, 5000u);
 }
