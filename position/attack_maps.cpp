@@ -24,20 +24,13 @@ Bitboard class_victims(const Position& pos) {
 }
 
 // Attacks of colour C, and C's threat terms 1-4 against the other colour.
-// Accumulated in locals: through reference parameters the compiler would
-// store and reload them around every table read.
-struct SideAttacks {
-  Bitboard attacks;
-  Bitboard threats;
-};
-
 template <MaterialClass M, Colour C>
-SideAttacks side_attacks(const Position& pos) {
+void side_attacks(const Position& pos, Bitboard& attacks, Bitboard& threats) {
   constexpr Colour E = opposite(C);
   const Bitboard rooks_queens = class_victims<M, E, ROOK>(pos) | class_victims<M, E, QUEEN>(pos);
 
-  Bitboard attacks = pawn_attack_set<C>(pos.pieces[make_piece(PAWN, C)]);
-  Bitboard threats = attacks & (class_victims<M, E, KNIGHT>(pos) | class_victims<M, E, BISHOP>(pos) | rooks_queens);
+  attacks = pawn_attack_set<C>(pos.pieces[make_piece(PAWN, C)]);
+  threats = attacks & (class_victims<M, E, KNIGHT>(pos) | class_victims<M, E, BISHOP>(pos) | rooks_queens);
 
   for (Bitboard b = pos.pieces[make_piece(KNIGHT, C)]; b;) {
     const Bitboard a = knight_attacks[pop_lsb(b)];
@@ -52,16 +45,14 @@ SideAttacks side_attacks(const Position& pos) {
     }
   }
   if constexpr (HANDLES<M, C, ROOK>) {
-    const Bitboard queens = class_victims<M, E, QUEEN>(pos);
     for (Bitboard b = pos.pieces[make_piece(ROOK, C)]; b;) {
       const Bitboard a = rook_attacks(pop_lsb(b), pos);
       attacks |= a;
-      threats |= a & queens;
+      threats |= a & class_victims<M, E, QUEEN>(pos);
     }
   }
   for (Bitboard b = pos.pieces[make_piece(QUEEN, C)]; b;) attacks |= queen_attacks(pop_lsb(b), pos);
   attacks |= king_attacks[lsb(pos.pieces[make_piece(KING, C)])];
-  return {attacks, threats};
 }
 
 }  // namespace
@@ -69,12 +60,13 @@ SideAttacks side_attacks(const Position& pos) {
 template <MaterialClass M>
 void compute_attack_maps(PlyRecord& rec) {
   const Position& pos = g_position;
-  const SideAttacks white = side_attacks<M, WHITE>(pos);
-  const SideAttacks black = side_attacks<M, BLACK>(pos);
-  rec.attacked_by_white = white.attacks;
-  rec.attacked_by_black = black.attacks;
-  rec.threatened_black = white.threats | (pos.pieces[BLACK] & white.attacks & ~black.attacks);
-  rec.threatened_white = black.threats | (pos.pieces[WHITE] & black.attacks & ~white.attacks);
+  Bitboard white_attacks, white_threats, black_attacks, black_threats;
+  side_attacks<M, WHITE>(pos, white_attacks, white_threats);
+  side_attacks<M, BLACK>(pos, black_attacks, black_threats);
+  rec.attacked_by_white = white_attacks;
+  rec.attacked_by_black = black_attacks;
+  rec.threatened_black = white_threats | (pos.pieces[BLACK] & white_attacks & ~black_attacks);
+  rec.threatened_white = black_threats | (pos.pieces[WHITE] & black_attacks & ~white_attacks);
 }
 
 #define INSTANTIATE(M) template void compute_attack_maps<M>(PlyRecord&);
