@@ -26,31 +26,63 @@ struct InstanceRules {
   bool carries_psq_opening;      // make_move keeps Position.psq_opening up to date
   bool cpu_throttle;             // the White make_move sleeps after a poll below 100% CPU
   bool null_move_resets_rule50;  // the null move clears the reversible count
+
+  // Evaluation. The terms of each piece kind (mobility, rook and queen
+  // terms, trapped bishops, threat victims) follow class_pieces; these flags
+  // carry the rest of what differs.
+  // Opening sum and phase blend, with king safety (zone attacks, shelter,
+  // rook toward the king) and the blocked-piece patterns; without it the
+  // evaluation keeps the endgame sum alone.
+  bool eval_opening = true;
+  // A passed pawn facing no class piece of the defender is tested against
+  // the square and key-square rules; without it every passer takes the path
+  // terms, and the evaluation has no use for the side to move.
+  bool eval_unstoppable_passers = true;
+  bool eval_opposite_bishops = true;  // halve the sums with bishops of opposite colours
+  bool eval_rook_pawn_draw = true;    // zero the rook pawn with the wrong bishop
+  // The shelter term may average in the castled shelter while a right is left.
+  bool eval_shelter_castling = true;
 };
 
 constexpr InstanceRules instance_rules(MaterialClass m) {
   constexpr std::uint32_t N = piece_type_bit(KNIGHT), B = piece_type_bit(BISHOP),
                           R = piece_type_bit(ROOK), Q = piece_type_bit(QUEEN);
   // Endgame instances share every rule but their pieces.
-  auto endgame = [](std::uint32_t white, std::uint32_t black) {
-    return InstanceRules{{white, black}, false, false, false, false, false, true};
+  // Endgame instances share every rule but their pieces; opposite bishops
+  // and the wrong bishop matter only where the class has bishops to judge.
+  auto endgame = [](std::uint32_t white, std::uint32_t black, bool opposite_bishops, bool rook_pawn_draw) {
+    InstanceRules r{{white, black}, false, false, false, false, false, true};
+    r.eval_opening = false;
+    r.eval_opposite_bishops = opposite_bishops;
+    r.eval_rook_pawn_draw = rook_pawn_draw;
+    r.eval_shelter_castling = false;
+    return r;
+  };
+  // The castling and mixed instances evaluate like the general one without
+  // its three endgame rules.
+  auto middlegame = [](InstanceRules r, bool shelter_castling) {
+    r.eval_unstoppable_passers = false;
+    r.eval_opposite_bishops = false;
+    r.eval_rook_pawn_draw = false;
+    r.eval_shelter_castling = shelter_castling;
+    return r;
   };
   switch (m) {
     case MATERIAL_CLASS_GENERAL:
       return {{ALL_PIECES, ALL_PIECES}, true, true, false, true, true, false};
-    case MATERIAL_CLASS_PAWNS: return endgame(NO_PIECES, NO_PIECES);
-    case MATERIAL_CLASS_BISHOPS: return endgame(B, B);
-    case MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS: return endgame(B, N);
-    case MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS: return endgame(N, B);
-    case MATERIAL_CLASS_KNIGHTS: return endgame(N, N);
-    case MATERIAL_CLASS_QUEENS: return endgame(Q, Q);
-    case MATERIAL_CLASS_ROOKS: return endgame(R, R);
-    case MATERIAL_CLASS_ROOKS_BISHOPS: return endgame(R | B, R | B);
-    case MATERIAL_CLASS_ROOKS_KNIGHTS: return endgame(R | N, R | N);
+    case MATERIAL_CLASS_PAWNS: return endgame(NO_PIECES, NO_PIECES, false, false);
+    case MATERIAL_CLASS_BISHOPS: return endgame(B, B, true, true);
+    case MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS: return endgame(B, N, false, true);
+    case MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS: return endgame(N, B, false, true);
+    case MATERIAL_CLASS_KNIGHTS: return endgame(N, N, false, false);
+    case MATERIAL_CLASS_QUEENS: return endgame(Q, Q, false, false);
+    case MATERIAL_CLASS_ROOKS: return endgame(R, R, false, false);
+    case MATERIAL_CLASS_ROOKS_BISHOPS: return endgame(R | B, R | B, true, true);
+    case MATERIAL_CLASS_ROOKS_KNIGHTS: return endgame(R | N, R | N, false, false);
     case MATERIAL_CLASS_CASTLING:
-      return {{ALL_PIECES, ALL_PIECES}, true, false, true, true, false, true};
+      return middlegame({{ALL_PIECES, ALL_PIECES}, true, false, true, true, false, true}, true);
     case MATERIAL_CLASS_MIXED:
-      return {{ALL_PIECES, ALL_PIECES}, false, false, true, true, false, true};
+      return middlegame({{ALL_PIECES, ALL_PIECES}, false, false, true, true, false, true}, false);
     default: break;
   }
   return {};

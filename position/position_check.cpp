@@ -1,6 +1,6 @@
 #include "position/position_check.h"
 
-#include "position/attack_maps.h"
+#include "eval/evaluate.h"
 #include "position/position.h"
 #include "search/search_state.h"
 
@@ -57,8 +57,11 @@ bool position_is_valid() {
   if (popcount(pos.pieces[WHITE_KING]) != 1 || popcount(pos.pieces[BLACK_KING]) != 1) return false;
   if (!material_is_reachable(pos)) return false;
 
+  // The general evaluation fills the attack sets of record 0; its score is
+  // kept in the side to move's view, as the search keeps every record.
   PlyRecord& rec = search_stack[0];
-  compute_attack_maps<MATERIAL_CLASS_GENERAL>(rec);
+  evaluate<MATERIAL_CLASS_GENERAL>(side_to_move, rec);
+  if (side_to_move == BLACK) rec.static_eval = -rec.static_eval;
   const Bitboard attackers = side_to_move == WHITE ? rec.attacked_by_white : rec.attacked_by_black;
   const Bitboard enemy_king = pos.pieces[make_piece(KING, opposite(side_to_move))];
   return (attackers & enemy_king) == 0;

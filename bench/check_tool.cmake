@@ -1,0 +1,26 @@
+# Runs one developer tool and checks its exit code, and its last line of
+# standard output or its one-line refusal on standard error.
+#   cmake -DTOOL=path -DARGS="a|b|c" -DEXPECT_RC=n [-DEXPECT_LAST=text] [-DEXPECT_ERR=text] -P check_tool.cmake
+# The arguments are separated by '|', since a ';' would not survive add_test.
+string(REPLACE "|" ";" args "${ARGS}")
+execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL EXPECT_RC)
+  message(FATAL_ERROR "exit code ${rc}, expected ${EXPECT_RC}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(EXPECT_RC EQUAL 2)
+  string(REGEX MATCHALL "\n" newlines "${err}")
+  list(LENGTH newlines lines)
+  if(NOT lines EQUAL 1 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "a refusal is one line on standard error and nothing else\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  if(DEFINED EXPECT_ERR AND NOT err MATCHES "${EXPECT_ERR}")
+    message(FATAL_ERROR "refusal '${err}' does not say '${EXPECT_ERR}'")
+  endif()
+endif()
+if(DEFINED EXPECT_LAST)
+  string(REGEX REPLACE "\n$" "" trimmed "${out}")
+  string(REGEX REPLACE ".*\n" "" last "${trimmed}")
+  if(NOT last STREQUAL EXPECT_LAST)
+    message(FATAL_ERROR "last line '${last}', expected '${EXPECT_LAST}'\nstdout:\n${out}")
+  endif()
+endif()
