@@ -198,4 +198,78 @@ TEST(AttackMaps, InitialPositionAndEdges) {
   EXPECT_FALSE(rec.attacked_by_white & square_bit(D5));
 }
 
+// The threat terms of each instance, written out row by row: which attacker
+// kinds threaten which victim kinds whether the victim is defended or not.
+// Each case puts one attacker of a kind the instance counts against one
+// defended man of a kind that can stand on its board, for White attacking
+// and, mirrored, for Black attacking.
+struct ThreatRow {
+  MaterialClass instance;
+  const char* white_terms;  // "PN" = a white pawn threatens a black knight
+  const char* black_terms;  // the same with the colours exchanged
+};
+
+TEST(AttackMaps, ThreatTermsOfEveryInstance) {
+  const char* const ALL = "PN PB PR PQ NR NQ BR BQ RQ";
+  const ThreatRow rows[] = {
+      {MATERIAL_CLASS_GENERAL, ALL, ALL},
+      {MATERIAL_CLASS_PAWNS, "", ""},
+      {MATERIAL_CLASS_BISHOPS, "PB", "PB"},
+      {MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS, "PN", "PB"},
+      {MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS, "PB", "PN"},
+      {MATERIAL_CLASS_KNIGHTS, "PN", "PN"},
+      {MATERIAL_CLASS_QUEENS, "PQ NQ", "PQ NQ"},
+      {MATERIAL_CLASS_ROOKS, "PR NR", "PR NR"},
+      {MATERIAL_CLASS_ROOKS_BISHOPS, "PB PR NR BR", "PB PR NR BR"},
+      {MATERIAL_CLASS_ROOKS_KNIGHTS, "PN PR NR", "PN PR NR"},
+      {MATERIAL_CLASS_CASTLING, ALL, ALL},
+      {MATERIAL_CLASS_MIXED, ALL, ALL},
+  };
+  // The victim on d5 is defended by a pawn on c6; each attacker reaches d5.
+  struct Attacker { char kind; Square from; };
+  const Attacker attackers[] = {{'P', E4}, {'N', C3}, {'B', F3}, {'R', D1}, {'Q', D2}, {'K', E6}};
+  const PieceType kinds[] = {0, PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
+  auto kind_of = [&](char letter) { return kinds[std::string(" PNBRQK").find(letter)]; };
+  for (const ThreatRow& row : rows) {
+    for (Colour attacker_colour : {WHITE, BLACK}) {
+      const Colour victim_colour = opposite(attacker_colour);
+      const std::string terms = attacker_colour == WHITE ? row.white_terms : row.black_terms;
+      for (const Attacker& a : attackers) {
+        if (!handles(row.instance, attacker_colour, kind_of(a.kind))) continue;
+        for (char victim : std::string("PNBRQ")) {
+          if (!handles(row.instance, victim_colour, kind_of(victim))) continue;
+          // Built for White attacking, mirrored for Black.
+          std::string board(64, ' ');
+          auto put = [&](char man, Square s, Colour c) {
+            const Square at = attacker_colour == WHITE ? s : s ^ 56;
+            board[at] = c == WHITE ? man : static_cast<char>(man - 'A' + 'a');
+          };
+          put(a.kind, a.from, attacker_colour);
+          put(victim, D5, victim_colour);
+          put('P', C6, victim_colour);
+          if (a.kind != 'K') put('K', A1, attacker_colour);
+          put('K', H8, victim_colour);
+          std::string fen;
+          for (int rank = 7; rank >= 0; --rank) {
+            for (int file = 0; file < 8; ++file) {
+              const char ch = board[make_square(file, rank)];
+              fen += ch == ' ' ? '1' : ch;
+            }
+            if (rank) fen += '/';
+          }
+          set_position_fen((fen + " w - -").c_str());
+          PlyRecord rec{};
+          dispatch_material_class(row.instance, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+          const Square victim_square = attacker_colour == WHITE ? D5 : D5 ^ 56;
+          const Bitboard threatened = victim_colour == WHITE ? rec.threatened_white : rec.threatened_black;
+          const bool expected = terms.find(std::string{a.kind, victim}) != std::string::npos;
+          EXPECT_EQ((threatened & square_bit(victim_square)) != 0, expected)
+              << material_class_name(row.instance) << " " << (attacker_colour == WHITE ? "white " : "black ")
+              << a.kind << " against " << victim << " (" << fen << ")";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

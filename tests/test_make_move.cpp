@@ -3,6 +3,7 @@
 // take-back against the position before the move.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 
 #include "position/fen.h"
@@ -211,6 +212,80 @@ TEST(NullMove, ClearsEnPassantAndRestores) {
     EXPECT_TRUE(test::same_position(g_position, before));
   };
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) dispatch_material_class(static_cast<MaterialClass>(m), check);
+}
+
+// The per-instance rows of make and unmake, written out instance by
+// instance rather than read back from the rules record, so that a wrong row
+// in the record cannot agree with itself.
+struct InstanceRow {
+  MaterialClass instance;
+  bool castles;              // rights follow the squares, and a castling word moves the rook
+  PieceCode rook_word_gives; // the man 0x8000 alone puts on the last rank
+  bool carries_opening;      // the mover's opening value enters psq_opening
+};
+
+constexpr InstanceRow INSTANCE_ROWS[] = {
+    {MATERIAL_CLASS_GENERAL, true, WHITE_ROOK, true},
+    {MATERIAL_CLASS_PAWNS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_BISHOPS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_KNIGHTS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_QUEENS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_ROOKS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_ROOKS_BISHOPS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_ROOKS_KNIGHTS, false, WHITE_KNIGHT, false},
+    {MATERIAL_CLASS_CASTLING, true, WHITE_KNIGHT, true},
+    {MATERIAL_CLASS_MIXED, false, WHITE_KNIGHT, true},
+};
+static_assert(std::size(INSTANCE_ROWS) == MATERIAL_CLASS_COUNT);
+
+TEST(MakeMove, InstanceRows) {
+  test::SideToMoveGuard guard;
+  for (const InstanceRow& row : INSTANCE_ROWS) {
+    const char* name = material_class_name(row.instance);
+    dispatch_material_class(row.instance, [&]<MaterialClass M>() {
+      // Castling: the rook's half and the rights.
+      set_position_fen("4k3/8/8/8/8/8/8/4K2R w K -");
+      Position before = g_position;
+      UndoRecord undo;
+      test::make_for<M>(WHITE, MOVE_WHITE_CASTLE_SHORT, undo);
+      EXPECT_EQ(g_position.board[F1], row.castles ? WHITE_ROOK : EMPTY) << name;
+      EXPECT_EQ(g_position.board[H1], row.castles ? EMPTY : WHITE_ROOK) << name;
+      EXPECT_EQ(g_position.castling, row.castles ? 0u : CASTLE_WHITE_SHORT) << name;
+      EXPECT_EQ(g_position.rule50, row.castles ? 0u : 1u) << name;
+      test::unmake_for<M>(WHITE, MOVE_WHITE_CASTLE_SHORT, undo);
+      EXPECT_TRUE(test::same_position(g_position, before)) << name;
+
+      // A rook leaving its corner ends the right only where rights are kept.
+      test::make_for<M>(WHITE, make_move_word(H1, H4), undo);
+      EXPECT_EQ(g_position.castling, row.castles ? 0u : CASTLE_WHITE_SHORT) << name;
+      test::unmake_for<M>(WHITE, make_move_word(H1, H4), undo);
+
+      // The rook promotion word.
+      set_position_fen("7k/P7/8/8/8/8/8/K7 w - -");
+      before = g_position;
+      const Move promotion = make_move_word(A7, A8, MOVE_PROMOTE_ROOK);
+      test::make_for<M>(WHITE, promotion, undo);
+      EXPECT_EQ(g_position.board[A8], row.rook_word_gives) << name;
+      EXPECT_EQ(g_position.material_index - before.material_index,
+                material_index_delta[row.rook_word_gives - 2] - material_index_delta[WHITE_PAWN - 2])
+          << name;
+      test::unmake_for<M>(WHITE, promotion, undo);
+      EXPECT_TRUE(test::same_position(g_position, before)) << name;
+
+      // The mover's opening value; its endgame value moves in every instance.
+      set_position_fen("4k3/8/8/8/8/8/8/4K1N1 w - -");
+      before = g_position;
+      test::make_for<M>(WHITE, make_move_word(G1, F3), undo);
+      const int opening = psq(WHITE_KNIGHT, F3).opening - psq(WHITE_KNIGHT, G1).opening;
+      const int endgame = psq(WHITE_KNIGHT, F3).endgame - psq(WHITE_KNIGHT, G1).endgame;
+      EXPECT_EQ(g_position.psq_opening - before.psq_opening, row.carries_opening ? opening : 0) << name;
+      EXPECT_EQ(g_position.psq_endgame - before.psq_endgame, endgame) << name;
+      test::unmake_for<M>(WHITE, make_move_word(G1, F3), undo);
+      EXPECT_TRUE(test::same_position(g_position, before)) << name;
+    });
+  }
 }
 
 }  // namespace

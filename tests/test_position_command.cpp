@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "frontend/move_text.h"
 #include "frontend/position_command.h"
 #include "frontend/settings.h"
 #include "position/fen.h"
@@ -235,6 +236,28 @@ TEST(ApplyPositionMove, GamesAgreeWithMakeMove) {
       ASSERT_EQ(g_position.key, make_keys.back());
     }
     EXPECT_TRUE(position_is_valid()) << game.fen;
+  }
+}
+
+TEST(MoveText, WordsAndLengths) {
+  struct Case { Move move; const char* text; };
+  const Case cases[] = {
+      {make_move_word(E2, E4), "e2e4"},
+      {make_move_word(E7, E8, MOVE_PROMOTE_QUEEN), "e7e8q"},
+      {make_move_word(E7, E8, MOVE_PROMOTE_KNIGHT), "e7e8n"},
+      {make_move_word(E7, E8, MOVE_PROMOTE_ROOK), "e7e8r"},
+      {make_move_word(B2, A1, MOVE_PROMOTE_KNIGHT), "b2a1n"},
+      {MOVE_WHITE_CASTLE_LONG, "e1c1"},
+      {MOVE_BLACK_CASTLE_SHORT, "e8g8"},
+      {make_move_word(E5, F6, MOVE_EN_PASSANT), "e5f6"},
+      {MOVE_NONE, "a1a1"},
+      {make_move_word(H8, H1), "h8h1"},
+  };
+  for (const Case& c : cases) {
+    char buf[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    const int length = move_to_text(c.move, buf);
+    EXPECT_STREQ(buf, c.text);
+    EXPECT_EQ(length, static_cast<int>(std::strlen(c.text))) << c.text;
   }
 }
 
