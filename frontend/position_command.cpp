@@ -10,6 +10,10 @@
 
 namespace {
 
+// A line ends at its terminating zero: the stored copy is re-run as a C
+// string after an aborted search, so nothing past a zero byte may count.
+std::string_view up_to_terminator(std::string_view line) { return line.substr(0, line.find('\0')); }
+
 bool square_from_text(char file, char rank, Square& s) {
   if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return false;
   s = (file - 'a') + 8 * (rank - '1');
@@ -40,6 +44,7 @@ InputMove parse_move_text(std::string_view text) {
 }
 
 void set_position_from_command(std::string_view line) {
+  line = up_to_terminator(line);
   const std::size_t f = line.find("fen");
   const std::size_t m = line.find("moves");
   set_position_fen(START_POSITION_FEN);
@@ -71,6 +76,7 @@ void set_position_from_command(std::string_view line) {
 }
 
 void position_command(std::string_view line) {
+  line = up_to_terminator(line);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.size() >= 5 && line.substr(line.size() - 5) == "moves") line.remove_suffix(line.size() >= 6 ? 6 : 5);
   line = line.substr(0, std::min<std::size_t>(line.size(), INPUT_LINE_SIZE - 1));

@@ -14,12 +14,13 @@ inline constexpr InputMove INPUT_MOVE_UNREADABLE = 0xFFFFFFFF;
 // reads nothing past the text's end.
 InputMove parse_move_text(std::string_view text);
 
-// Sets up the position a `position` line describes: always the start
-// position first, then the FEN text after "fen" (up to "moves"), then the
-// moves after "moves" until the first that cannot be read or played.
+// Sets up the position a `position` line describes (the line ends at its
+// first zero byte, if any): always the start position first, then the FEN
+// text after "fen" (up to "moves"), then the moves after "moves" until the
+// first that cannot be read or played.
 void set_position_from_command(std::string_view line);
 
-// The `position` handler's part of this command: strips the line's end (and
-// a bare trailing " moves"), saves it in protocol_state.position_line and
-// sets the position up from it.
+// The `position` handler's part of this command: cuts the line at its first
+// zero byte, strips its end (and a bare trailing " moves"), saves it in
+// protocol_state.position_line and sets the position up from it.
 void position_command(std::string_view line);

@@ -132,6 +132,33 @@ TEST(PositionCommand, StoresTheStrippedLine) {
   EXPECT_TRUE(test::same_position(g_position, first));
 }
 
+// A line ends at its terminating zero, as the stored copy does when it is
+// re-run after an aborted search: whatever follows a zero byte is not part of
+// the line, so the first run and every re-run set up the same position.
+TEST(PositionCommand, LineEndsAtItsTerminatingZero) {
+  using namespace std::string_view_literals;
+  struct Case { std::string_view line; const char* stored; std::uint32_t moves; };
+  const Case cases[] = {
+      {"position startpos moves e2e4\0 e7e5"sv, "position startpos moves e2e4", 1},
+      {"position startpos moves e2e4 \0e7e5 \r"sv, "position startpos moves e2e4", 1},
+      {"position startpos moves\0 e2e4"sv, "position startpos", 0},
+      {"position startpos\0 moves e2e4"sv, "position startpos", 0},
+      {"position fen 4k3/8/8/8/8/8/4P3/4K3 w - -\0 moves e2e4"sv, "position fen 4k3/8/8/8/8/8/4P3/4K3 w - -", 0},
+  };
+  for (const Case& c : cases) {
+    position_command(c.line);
+    EXPECT_STREQ(protocol_state.position_line, c.stored);
+    EXPECT_EQ(g_position.history_count, c.moves) << c.stored;
+    const Position first = g_position;
+    const Colour first_side = side_to_move;
+    set_position_from_command(protocol_state.position_line);
+    EXPECT_TRUE(test::same_position(g_position, first)) << c.stored;
+    EXPECT_EQ(side_to_move, first_side) << c.stored;
+    set_position_from_command(c.line);
+    EXPECT_TRUE(test::same_position(g_position, first)) << c.stored;
+  }
+}
+
 // Lines that used to read outside the text or the board, or play moves the
 // rest of the list cannot make sense of.
 TEST(SetPositionFromCommand, MalformedInputStaysInBounds) {
