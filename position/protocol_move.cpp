@@ -7,7 +7,8 @@ namespace {
 
 // The rook's half of a castling, when the move is one of the four castling
 // king moves made by that side's king from its home square with its own rook
-// in the corner. Anything else named castling is played as a plain king move.
+// in the corner and an empty square to land on. Anything else named castling
+// is played as a plain king move.
 bool move_castling_rook(Position& pos, PieceCode king, Square from, Square to) {
   struct Castle { PieceCode king; Square from, to, rook_from, rook_to; int key; };
   static constexpr Castle CASTLES[] = {
@@ -19,7 +20,8 @@ bool move_castling_rook(Position& pos, PieceCode king, Square from, Square to) {
   for (const Castle& c : CASTLES) {
     if (king != c.king || from != c.from || to != c.to) continue;
     const PieceCode rook = make_piece(ROOK, colour_of(king));
-    if (pos.board[c.rook_from] != rook) return false;
+    // The rook must find its square empty, or a man would vanish under it.
+    if (pos.board[c.rook_from] != rook || pos.board[c.rook_to] != EMPTY) return false;
     pos.board[c.rook_from] = EMPTY;
     pos.board[c.rook_to] = rook;
     pos.key ^= CASTLE_ROOK_KEYS[c.key];

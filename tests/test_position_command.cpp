@@ -190,6 +190,8 @@ TEST(ApplyPositionMove, CastlingRookOnlyForRealCastlings) {
       {"position fen r7/8/8/8/8/8/8/3K3k w - - moves d1f1", A8, D8, false},   // two squares, not from home
       {"position fen r7/8/8/8/8/8/8/3K3k w - - moves d1b1", A8, D8, false},
       {"position fen 4K3/8/8/8/8/8/8/4k2R b - - moves e1g1", H1, F1, false},   // the other side's king
+      {"position fen 4k3/8/8/8/8/8/8/4KB1R w K - moves e1g1", H1, F1, false},  // f1 taken: no man may vanish
+      {"position fen r2bk3/8/8/8/8/8/8/4K3 b q - moves e8c8", A8, D8, false},
   };
   for (const Case& c : cases) {
     set_position_from_command(c.line);
