@@ -236,4 +236,187 @@ TEST(StaticExchange, MatchesBruteForceSwapOffWithoutPawns) {
   EXPECT_GT(compared, 100000);
 }
 
+// ------------------------------------------------------------------ the steps
+
+// The exchange test's steps, redone by walking the board: each instance's
+// early exits, the men it collects and the capturers it takes, every lookup a
+// walk along one line of the current board, kings that never leave, the
+// candidate mask narrowed once per cycle only (so that a slider that joined
+// and left within one cycle may join again). The swap-off comparison above
+// leaves out every position with pawns, men behind a king and crowded rays;
+// this one covers them.
+struct ExchangeRow {
+  bool knight_test, bishop_test;  // the early exits when the margin is above 3
+  bool diagonal_set, straight_set, knights_collected;
+  std::vector<PieceType> capturers;  // in the order they are taken
+};
+
+ExchangeRow exchange_row(MaterialClass m) {
+  switch (m) {
+    case MATERIAL_CLASS_PAWNS: return {false, false, false, false, false, {KING}};
+    case MATERIAL_CLASS_BISHOPS: return {false, true, true, false, false, {BISHOP, KING}};
+    case MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS:
+    case MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS: return {true, true, true, false, true, {KNIGHT, BISHOP, KING}};
+    case MATERIAL_CLASS_KNIGHTS: return {true, false, false, false, true, {KNIGHT, KING}};
+    case MATERIAL_CLASS_QUEENS: return {false, false, true, true, false, {QUEEN, KING}};
+    case MATERIAL_CLASS_ROOKS: return {false, false, false, true, false, {ROOK, KING}};
+    case MATERIAL_CLASS_ROOKS_BISHOPS: return {false, true, true, true, false, {BISHOP, ROOK, KING}};
+    case MATERIAL_CLASS_ROOKS_KNIGHTS: return {true, false, false, true, true, {KNIGHT, ROOK, KING}};
+    default: return {true, true, true, true, true, {KNIGHT, BISHOP, ROOK, QUEEN, KING}};
+  }
+}
+
+// Line kinds in the order of the lookups: the a8-h1 diagonal, the a1-h8
+// diagonal, the rank, the file; 4 for none.
+constexpr int LINE_STEP[4][2] = {{1, -1}, {1, 1}, {1, 0}, {0, 1}};
+
+int line_between(Square a, Square b) {
+  const int df = file_of(b) - file_of(a), dr = rank_of(b) - rank_of(a);
+  if (a == b) return 4;
+  if (df + dr == 0) return 0;
+  if (df == dr) return 1;
+  return dr == 0 ? 2 : df == 0 ? 3 : 4;
+}
+
+// Both rays of one line through s, each up to and including the first man.
+Bitboard line_walk(Square s, int line, Bitboard occupied) {
+  Bitboard out = 0;
+  for (int sign : {1, -1}) {
+    const int df = sign * LINE_STEP[line][0], dr = sign * LINE_STEP[line][1];
+    for (int f = file_of(s) + df, r = rank_of(s) + dr; on_board(f, r); f += df, r += dr) {
+      out |= square_bit(make_square(f, r));
+      if (occupied & square_bit(make_square(f, r))) break;
+    }
+  }
+  return out;
+}
+
+bool exchange_by_steps(MaterialClass m, Colour us, Move move) {
+  const Position& pos = g_position;
+  const ExchangeRow row = exchange_row(m);
+  const Colour them = opposite(us);
+  const int worth[14] = {0, 0, 1, 1, 3, 3, 3, 3, 5, 5, 10, 10, 9999, 9999};
+  const Square to = move_to(move), from = move_from(move);
+  const int victim = worth[pos.board[to]], mover = worth[pos.board[from]];
+  if (victim >= mover || (move & MOVE_EN_PASSANT)) return true;
+  auto men = [&](PieceType t) { return pos.pieces[make_piece(t, WHITE)] | pos.pieces[make_piece(t, BLACK)]; };
+  auto pawn_attackers = [&](Colour of) {
+    return man_attacks(make_piece(PAWN, opposite(of)), to, 0) & pos.pieces[make_piece(PAWN, of)];
+  };
+  if (pawn_attackers(them)) return false;
+  const int margin = mover - victim;
+  const Bitboard occupied = pos.occupied;
+  const Bitboard diagonal = row.diagonal_set ? men(BISHOP) | men(QUEEN) : 0;
+  const Bitboard straight = row.straight_set ? men(ROOK) | men(QUEEN) : 0;
+  auto set_of_line = [&](int line) { return line < 2 ? diagonal : line < 4 ? straight : 0; };
+  Bitboard attackers = row.knights_collected ? man_attacks(WHITE_KNIGHT, to, 0) & men(KNIGHT) : 0;
+  if (row.knight_test && margin > 3 && (attackers & pos.pieces[make_piece(KNIGHT, them)])) return false;
+  attackers |= (line_walk(to, 0, occupied) | line_walk(to, 1, occupied)) & diagonal;
+  if (row.bishop_test && margin > 3 && (attackers & pos.pieces[make_piece(BISHOP, them)])) return false;
+  if (pawn_attackers(us)) return true;
+  attackers |= (line_walk(to, 2, occupied) | line_walk(to, 3, occupied)) & straight;
+  attackers |= man_attacks(WHITE_KING, to, 0) & men(KING);
+  attackers &= ~(square_bit(from) | square_bit(to));
+  Bitboard candidates = ~(square_bit(from) | square_bit(to));
+  const int behind_mover = line_between(from, to);
+  if (behind_mover < 4) attackers |= line_walk(from, behind_mover, occupied) & set_of_line(behind_mover) & candidates;
+
+  auto take = [&](Colour side) -> PieceType {
+    for (PieceType t : row.capturers) {
+      const Bitboard b = attackers & pos.pieces[make_piece(t, side)];
+      if (!b) continue;
+      if (t == KING) return KING;
+      const Square s = lsb(b);
+      attackers &= ~square_bit(s);
+      const int line = line_between(s, to);
+      const Bitboard set = t == BISHOP ? diagonal : t == ROOK ? straight : t == QUEEN ? set_of_line(line) : 0;
+      if (line < 4) attackers |= line_walk(s, line, occupied) & candidates & set;
+      return t;
+    }
+    return 0;
+  };
+  const int capture_value[7] = {0, 1, 3, 3, 5, 10, 0};
+  int balance = victim - mover;
+  for (;;) {
+    candidates &= ~attackers;
+    const PieceType enemy = take(them);
+    if (!enemy) return true;
+    balance += enemy == KING ? 1999 : capture_value[enemy];
+    if (balance < 0) return false;
+    const PieceType own = take(us);
+    if (!own) return false;
+    if (own == KING && balance > 1000) return true;
+    balance -= own == KING ? 2999 : capture_value[own];
+    if (balance >= 0) return true;
+  }
+}
+
+TEST(StaticExchange, FollowsItsStepsWithPawnsAndCrowdedLines) {
+  std::mt19937 rng(77);
+  std::vector<CorpusPosition> positions;
+  for (std::size_t i = 0; i < corpus().size(); i += 3) positions.push_back(corpus()[i]);
+  // Crowded boards of each instance's men, pawns included, with queens and
+  // knights made by promotion.
+  for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) {
+    const auto instance = static_cast<MaterialClass>(m);
+    for (int made = 0, tries = 0; made < 400 && tries < 20000; ++tries) {
+      char board[64];
+      std::fill(std::begin(board), std::end(board), '.');
+      auto place = [&](char c) {
+        for (;;) {
+          const auto s = static_cast<Square>(rng() % 64);
+          if (board[s] != '.' || ((c == 'P' || c == 'p') && (rank_of(s) == 0 || rank_of(s) == 7))) continue;
+          board[s] = c;
+          return;
+        }
+      };
+      place('K');
+      place('k');
+      for (Colour c : {WHITE, BLACK}) {
+        std::string kinds = "P";
+        for (PieceType t = KNIGHT; t <= QUEEN; ++t)
+          if (handles(instance, c, t)) kinds += "NBRQ"[t - KNIGHT];
+        for (int n = static_cast<int>(rng() % 9); n > 0; --n) {
+          const char k = kinds[rng() % kinds.size()];
+          place(c == WHITE ? k : static_cast<char>(std::tolower(k)));
+        }
+      }
+      std::string fen;
+      for (int rank = 7; rank >= 0; --rank) {
+        int gap = 0;
+        for (int file = 0; file < 8; ++file) {
+          const char c = board[make_square(file, rank)];
+          if (c == '.') {
+            ++gap;
+            continue;
+          }
+          if (gap) fen += static_cast<char>('0' + gap), gap = 0;
+          fen += c;
+        }
+        if (gap) fen += static_cast<char>('0' + gap);
+        if (rank) fen += '/';
+      }
+      fen += rng() % 2 ? " w - -" : " b - -";
+      set_position_fen(fen.c_str());
+      if (!position_is_valid()) continue;
+      positions.push_back({instance, fen});
+      ++made;
+    }
+  }
+  long compared = 0;
+  for (const CorpusPosition& p : positions) {
+    set_position_fen(p.fen.c_str());
+    const Colour us = side_to_move;
+    const std::vector<Move> moves = dispatch_material_class(p.instance, [&]<MaterialClass M>() {
+      return dispatch_colour(us, [&]<Colour Us>() { return reference_moves<M, Us>(PlyRecord{}); });
+    });
+    for (Move m : moves) {
+      ASSERT_EQ(see(p.instance, m), exchange_by_steps(p.instance, us, m))
+          << material_class_name(p.instance) << " " << p.fen << " " << text_of(m);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 300000);
+}
+
 }  // namespace
