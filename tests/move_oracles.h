@@ -23,6 +23,7 @@
 #include "position/position.h"
 #include "position/position_check.h"
 #include "search/search_state.h"
+#include "test_support.h"
 
 namespace oracle {
 
@@ -56,41 +57,6 @@ template <MaterialClass M = MATERIAL_CLASS_GENERAL>
 inline void setup(const std::string& fen, PlyRecord& ply) {
   set_position_fen(fen.c_str());
   compute_attack_maps<M>(ply);
-}
-
-inline std::string position_fen() {
-  const Position& pos = g_position;
-  static const char* LETTERS = "..PpNnBbRrQqKk";
-  std::string s;
-  for (int rank = 7; rank >= 0; --rank) {
-    int gap = 0;
-    for (int file = 0; file < 8; ++file) {
-      const PieceCode c = pos.board[make_square(file, rank)];
-      if (c == EMPTY) {
-        ++gap;
-        continue;
-      }
-      if (gap) s += static_cast<char>('0' + gap), gap = 0;
-      s += LETTERS[c];
-    }
-    if (gap) s += static_cast<char>('0' + gap);
-    if (rank) s += '/';
-  }
-  s += side_to_move == WHITE ? " w " : " b ";
-  std::string rights;
-  if (pos.castling & CASTLE_WHITE_SHORT) rights += 'K';
-  if (pos.castling & CASTLE_WHITE_LONG) rights += 'Q';
-  if (pos.castling & CASTLE_BLACK_SHORT) rights += 'k';
-  if (pos.castling & CASTLE_BLACK_LONG) rights += 'q';
-  s += rights.empty() ? "-" : rights;
-  s += ' ';
-  if (pos.ep_square) {
-    s += static_cast<char>('a' + file_of(static_cast<Square>(pos.ep_square)));
-    s += static_cast<char>('1' + rank_of(static_cast<Square>(pos.ep_square)));
-  } else {
-    s += '-';
-  }
-  return s;
 }
 
 // The position seen from the other side: ranks flipped, colours swapped, the
@@ -319,31 +285,18 @@ struct CorpusPosition {
   std::string fen;
 };
 
-inline std::string data_path(const char* name) {
-  std::string path(VANTOR_DATA_DIR);
-  path.append("/").append(name);
-  return path;
-}
-
-inline std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
+using test::data_path;
+using test::position_fen;
+using test::trim;
 
 // Positions of the shared game records: every position along every game,
 // for the general instance.
 inline std::vector<CorpusPosition> game_positions() {
   std::vector<CorpusPosition> out;
-  std::ifstream in(data_path("games.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto semi = line.find(';');
-    if (semi == std::string::npos) continue;
-    set_position_fen(trim(line.substr(0, semi)).c_str());
+  for (const test::GameRecord& game : test::load_games()) {
+    set_position_fen(game.fen.c_str());
     out.push_back({MATERIAL_CLASS_GENERAL, position_fen()});
-    std::istringstream moves(line.substr(semi + 1));
-    std::string text;
-    while (moves >> text) {
+    for (const std::string& text : game.moves) {
       const InputMove m = parse_move_text(text);
       if (m == INPUT_MOVE_UNREADABLE || !apply_position_move(m)) break;
       init_position_from_board(g_position);
@@ -357,16 +310,11 @@ inline std::vector<CorpusPosition> game_positions() {
 // each with the instance its line names.
 inline std::vector<CorpusPosition> walk_positions(int walks_per_line, int plies, unsigned seed) {
   std::vector<CorpusPosition> out;
-  std::ifstream in(data_path("perft.txt"));
-  std::string line;
   std::mt19937 rng(seed);
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto a = line.find(';'), b = line.find(';', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    const MaterialClass instance = material_class_from_name(trim(line.substr(0, a)).c_str());
+  for (const test::PerftCase& line : test::load_perft_cases()) {
+    const MaterialClass instance = line.instance;
     if (instance == MATERIAL_CLASS_COUNT) continue;
-    const std::string fen = trim(line.substr(a + 1, b - a - 1));
+    const std::string& fen = line.fen;
     for (int w = 0; w < walks_per_line; ++w) {
       set_position_fen(fen.c_str());
       for (int p = 0; p < plies; ++p) {
@@ -427,21 +375,7 @@ inline std::vector<CorpusPosition> random_positions(int per_instance, unsigned s
         // Now and then a queen or knight made by promotion.
         if (rng() % 4 == 0) place(c == WHITE ? (rng() % 2 ? 'Q' : 'N') : (rng() % 2 ? 'q' : 'n'), false);
       }
-      std::string fen;
-      for (int rank = 7; rank >= 0; --rank) {
-        int gap = 0;
-        for (int file = 0; file < 8; ++file) {
-          const char c = board[make_square(file, rank)];
-          if (c == '.') {
-            ++gap;
-            continue;
-          }
-          if (gap) fen += static_cast<char>('0' + gap), gap = 0;
-          fen += c;
-        }
-        if (gap) fen += static_cast<char>('0' + gap);
-        if (rank) fen += '/';
-      }
+      std::string fen = test::placement_field(board);
       fen += rng() % 2 ? " w - -" : " b - -";
       set_position_fen(fen.c_str());
       if (!position_is_valid()) continue;

@@ -113,21 +113,7 @@ void random_position_of(MaterialClass m, std::mt19937& rng) {
       board[s] = c == WHITE ? kind : static_cast<char>(kind - 'A' + 'a');
     }
   }
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empties = 0;
-    for (int file = 0; file < 8; ++file) {
-      const char ch = board[make_square(file, rank)];
-      if (ch == ' ') {
-        ++empties;
-        continue;
-      }
-      if (empties) fen += static_cast<char>('0' + empties), empties = 0;
-      fen += ch;
-    }
-    if (empties) fen += static_cast<char>('0' + empties);
-    if (rank) fen += '/';
-  }
+  const std::string fen = test::placement_field(board.c_str());
   set_position_fen((fen + " w - -").c_str());
 }
 

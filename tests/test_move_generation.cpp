@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "move_lists.h"
+#include "test_support.h"
 #include "position/lookups.h"
 #include "position/position_check.h"
 #include "search/history.h"
@@ -26,21 +27,7 @@ Bitboard squares(std::initializer_list<Square> list) {
 std::string fen_of(const std::vector<std::pair<Square, char>>& men, bool black_to_move) {
   char board[64] = {};
   for (const auto& [s, c] : men) board[s] = c;
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int gap = 0;
-    for (int file = 0; file < 8; ++file) {
-      const char c = board[make_square(file, rank)];
-      if (!c) {
-        ++gap;
-        continue;
-      }
-      if (gap) fen += static_cast<char>('0' + gap), gap = 0;
-      fen += c;
-    }
-    if (gap) fen += static_cast<char>('0' + gap);
-    if (rank) fen += '/';
-  }
+  const std::string fen = test::placement_field(board);
   return fen + (black_to_move ? " b - -" : " w - -");
 }
 

@@ -34,23 +34,16 @@ long count_paths(int depth) {
 // The enumerator behind the validity and check oracles, checked against the
 // shared move-path counts of every instance.
 TEST(MoveOracles, EnumeratorMatchesMovePathCounts) {
-  std::ifstream in(data_path("perft.txt"));
-  std::string line;
   int compared = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto a = line.find(';'), b = line.find(';', a + 1);
-    const MaterialClass instance = material_class_from_name(trim(line.substr(0, a)).c_str());
-    ASSERT_NE(instance, MATERIAL_CLASS_COUNT) << line;
-    const std::string fen = trim(line.substr(a + 1, b - a - 1));
-    std::istringstream counts(line.substr(b + 1));
-    long expected;
-    for (int depth = 1; depth <= 3 && counts >> expected; ++depth) {
-      set_position_fen(fen.c_str());
-      const long got = dispatch_material_class(instance, [&]<MaterialClass M>() {
+  for (const test::PerftCase& line : test::load_perft_cases()) {
+    ASSERT_NE(line.instance, MATERIAL_CLASS_COUNT) << line.fen;
+    for (int depth = 1; depth <= 3 && depth <= static_cast<int>(line.counts.size()); ++depth) {
+      set_position_fen(line.fen.c_str());
+      const long got = dispatch_material_class(line.instance, [&]<MaterialClass M>() {
         return dispatch_colour(side_to_move, [&]<Colour Us>() { return count_paths<M, Us>(depth); });
       });
-      EXPECT_EQ(got, expected) << material_class_name(instance) << " " << fen << " depth " << depth;
+      EXPECT_EQ(got, static_cast<long>(line.counts[depth - 1]))
+          << material_class_name(line.instance) << " " << line.fen << " depth " << depth;
       ++compared;
     }
   }

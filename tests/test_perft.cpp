@@ -14,6 +14,7 @@
 
 #include "frontend/position_command.h"
 #include "move_lists.h"
+#include "test_support.h"
 #include "position/position_check.h"
 #include "search/history.h"
 
@@ -28,58 +29,11 @@ namespace {
 // Counts up to this size belong to the quick test; larger ones to the deep one.
 constexpr std::uint64_t SHALLOW_COUNT_MAX = 2'000'000;
 
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+using PerftLine = test::PerftCase;
+using Game = test::GameRecord;
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::stringstream in(s);
-  for (std::string part; std::getline(in, part, sep);) parts.push_back(trim(part));
-  return parts;
-}
-
-struct PerftLine {
-  MaterialClass instance;
-  std::string fen;
-  std::vector<std::uint64_t> counts;  // by depth, from 1
-};
-
-std::vector<PerftLine> perft_lines() {
-  std::vector<PerftLine> lines;
-  std::ifstream in(VANTOR_DATA_DIR "/perft.txt");
-  for (std::string line; std::getline(in, line);) {
-    if (trim(line).empty() || line[0] == '#') continue;
-    const auto parts = split(line, ';');
-    if (parts.size() != 3) continue;
-    PerftLine p{material_class_from_name(parts[0].c_str()), parts[1], {}};
-    std::stringstream counts(parts[2]);
-    for (std::uint64_t c; counts >> c;) p.counts.push_back(c);
-    lines.push_back(p);
-  }
-  return lines;
-}
-
-struct Game {
-  std::string fen;
-  std::vector<std::string> moves;
-};
-
-std::vector<Game> games() {
-  std::vector<Game> list;
-  std::ifstream in(VANTOR_DATA_DIR "/games.txt");
-  for (std::string line; std::getline(in, line);) {
-    const auto parts = split(line, ';');
-    if (parts.size() != 2) continue;
-    Game g{parts[0], {}};
-    std::stringstream moves(parts[1]);
-    for (std::string m; moves >> m;) g.moves.push_back(m);
-    list.push_back(g);
-  }
-  return list;
-}
+std::vector<PerftLine> perft_lines() { return test::load_perft_cases(); }
+std::vector<Game> games() { return test::load_games(); }
 
 void set_up_checked(const PerftLine& p) {
   set_position_fen(p.fen.c_str());

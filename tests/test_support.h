@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +41,77 @@ inline std::vector<GameRecord> load_games() {
     games.push_back(std::move(g));
   }
   return games;
+}
+
+inline std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// tests/data/perft.txt: "INSTANCE ; FEN ; count at depth 1, 2, ...".
+struct PerftCase {
+  MaterialClass instance;
+  std::string fen;
+  std::vector<std::uint64_t> counts;  // by depth, from 1
+};
+
+inline std::vector<PerftCase> load_perft_cases() {
+  std::vector<PerftCase> cases;
+  std::ifstream in(data_path("perft.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (trim(line).empty() || line[0] == '#') continue;
+    const auto a = line.find(';'), b = line.find(';', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    PerftCase c{material_class_from_name(trim(line.substr(0, a)).c_str()), trim(line.substr(a + 1, b - a - 1)), {}};
+    std::istringstream counts(line.substr(b + 1));
+    for (std::uint64_t n; counts >> n;) c.counts.push_back(n);
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+// The FEN placement field of 64 square letters, a1 first; any character
+// other than a piece letter stands for an empty square.
+inline std::string placement_field(const char* letters) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int gap = 0;
+    for (int file = 0; file < 8; ++file) {
+      const char c = letters[make_square(file, rank)];
+      if (!c || !std::strchr("PNBRQKpnbrqk", c)) {
+        ++gap;
+        continue;
+      }
+      if (gap) fen += static_cast<char>('0' + gap), gap = 0;
+      fen += c;
+    }
+    if (gap) fen += static_cast<char>('0' + gap);
+    if (rank) fen += '/';
+  }
+  return fen;
+}
+
+// The FEN of g_position and side_to_move (no move counters).
+inline std::string position_fen() {
+  static const char* LETTERS = "..PpNnBbRrQqKk";
+  char letters[64];
+  for (Square s = 0; s < 64; ++s) letters[s] = LETTERS[g_position.board[s]];
+  std::string fen = placement_field(letters) + (side_to_move == WHITE ? " w " : " b ");
+  std::string rights;
+  if (g_position.castling & CASTLE_WHITE_SHORT) rights += 'K';
+  if (g_position.castling & CASTLE_WHITE_LONG) rights += 'Q';
+  if (g_position.castling & CASTLE_BLACK_SHORT) rights += 'k';
+  if (g_position.castling & CASTLE_BLACK_LONG) rights += 'q';
+  fen += rights.empty() ? "-" : rights;
+  if (g_position.ep_square) {
+    fen += ' ';
+    fen += static_cast<char>('a' + file_of(static_cast<Square>(g_position.ep_square)));
+    fen += static_cast<char>('1' + rank_of(static_cast<Square>(g_position.ep_square)));
+  } else {
+    fen += " -";
+  }
+  return fen;
 }
 
 // The engine's move word for a protocol move on the current board, or
