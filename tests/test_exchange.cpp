@@ -381,21 +381,7 @@ TEST(StaticExchange, FollowsItsStepsWithPawnsAndCrowdedLines) {
           place(c == WHITE ? k : static_cast<char>(std::tolower(k)));
         }
       }
-      std::string fen;
-      for (int rank = 7; rank >= 0; --rank) {
-        int gap = 0;
-        for (int file = 0; file < 8; ++file) {
-          const char c = board[make_square(file, rank)];
-          if (c == '.') {
-            ++gap;
-            continue;
-          }
-          if (gap) fen += static_cast<char>('0' + gap), gap = 0;
-          fen += c;
-        }
-        if (gap) fen += static_cast<char>('0' + gap);
-        if (rank) fen += '/';
-      }
+      std::string fen = test::placement_field(board);
       fen += rng() % 2 ? " w - -" : " b - -";
       set_position_fen(fen.c_str());
       if (!position_is_valid()) continue;
