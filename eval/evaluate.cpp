@@ -25,28 +25,10 @@ constexpr Bitboard squares(Squares... s) {
 
 constexpr Square msb(Bitboard b) { return 63 - std::countl_zero(b); }
 
-template <Colour C>
-Bitboard pawn_attack_set(Bitboard pawns) {
-  if constexpr (C == WHITE)
-    return ((pawns & ~FILE_H) << 9) | ((pawns & ~FILE_A) << 7);
-  else
-    return ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
-}
-
 // C's men of kind T if the instance knows them (its attacks count), else none.
 template <MaterialClass M, Colour C, PieceType T>
 Bitboard handled_men(const Position& pos) {
   if constexpr (HANDLES<M, C, T>)
-    return pos.pieces[make_piece(T, C)];
-  else
-    return 0;
-}
-
-// C's men of kind T if T is one of C's class pieces, else none: threat
-// victims and every piece term are restricted to the class.
-template <MaterialClass M, Colour C, PieceType T>
-Bitboard class_men(const Position& pos) {
-  if constexpr (CLASS_PIECE<M, C, T>)
     return pos.pieces[make_piece(T, C)];
   else
     return 0;

@@ -4,33 +4,14 @@
 
 namespace {
 
-// Pawn attacks of all pawns of colour C at once.
-template <Colour C>
-Bitboard pawn_attack_set(Bitboard pawns) {
-  if constexpr (C == WHITE)
-    return ((pawns & ~FILE_H) << 9) | ((pawns & ~FILE_A) << 7);
-  else
-    return ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
-}
-
-// The enemy men of kind T when T is one of the enemy's class pieces, else
-// nothing: a threat term keeps only victims of the class.
-template <MaterialClass M, Colour Victim, PieceType T>
-Bitboard class_victims(const Position& pos) {
-  if constexpr (CLASS_PIECE<M, Victim, T>)
-    return pos.pieces[make_piece(T, Victim)];
-  else
-    return 0;
-}
-
 // Attacks of colour C, and C's threat terms 1-4 against the other colour.
 template <MaterialClass M, Colour C>
 void side_attacks(const Position& pos, Bitboard& attacks, Bitboard& threats) {
   constexpr Colour E = opposite(C);
-  const Bitboard rooks_queens = class_victims<M, E, ROOK>(pos) | class_victims<M, E, QUEEN>(pos);
+  const Bitboard rooks_queens = class_men<M, E, ROOK>(pos) | class_men<M, E, QUEEN>(pos);
 
   attacks = pawn_attack_set<C>(pos.pieces[make_piece(PAWN, C)]);
-  threats = attacks & (class_victims<M, E, KNIGHT>(pos) | class_victims<M, E, BISHOP>(pos) | rooks_queens);
+  threats = attacks & (class_men<M, E, KNIGHT>(pos) | class_men<M, E, BISHOP>(pos) | rooks_queens);
 
   for (Bitboard b = pos.pieces[make_piece(KNIGHT, C)]; b;) {
     const Bitboard a = knight_attacks[pop_lsb(b)];
@@ -48,7 +29,7 @@ void side_attacks(const Position& pos, Bitboard& attacks, Bitboard& threats) {
     for (Bitboard b = pos.pieces[make_piece(ROOK, C)]; b;) {
       const Bitboard a = rook_attacks(pop_lsb(b), pos);
       attacks |= a;
-      threats |= a & class_victims<M, E, QUEEN>(pos);
+      threats |= a & class_men<M, E, QUEEN>(pos);
     }
   }
   for (Bitboard b = pos.pieces[make_piece(QUEEN, C)]; b;) attacks |= queen_attacks(pop_lsb(b), pos);
