@@ -33,19 +33,10 @@ template <bool Throttle>
 template <Colour Us>
 void make_castling_rook(Square king_to) {
   Position& pos = g_position;
-  constexpr PieceCode rook = make_piece(ROOK, Us);
-  constexpr Square back = Us == WHITE ? 0 : 56;
-  const bool is_short = king_to == back + 6;
-  const Square rook_from = is_short ? back + 7 : back;
-  const Square rook_to = is_short ? back + 5 : back + 3;
-  pos.board[rook_from] = EMPTY;
-  pos.board[rook_to] = rook;
-  const Bitboard both = square_bit(rook_from) | square_bit(rook_to);
-  pos.pieces[Us] ^= both;
-  pos.pieces[rook] ^= both;
-  toggle_occupancy(pos, rook_from);
-  toggle_occupancy(pos, rook_to);
+  const CastlingRookSquares rook = castling_rook_squares<Us>(king_to);
+  shift_castling_rook<Us>(rook.home, rook.castled);
   // The rook's opening values on its squares (its endgame values there are 0).
+  const bool is_short = file_of(rook.home) == 7;
   constexpr int sign = Us == WHITE ? 1 : -1;
   pos.psq_opening += sign * (is_short ? 208 : 312);
   if constexpr (Us == WHITE)

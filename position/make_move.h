@@ -66,6 +66,33 @@ inline void restore_null_move(const NullMoveUndo& undo) {
   g_position.key = undo.key;
 }
 
+// The castling rook's home corner and castled square for the king's
+// to-square: g1/g8 select the short castling, any other square the long one.
+struct CastlingRookSquares {
+  Square home;
+  Square castled;
+};
+template <Colour Us>
+constexpr CastlingRookSquares castling_rook_squares(Square king_to) {
+  constexpr Square back = Us == WHITE ? 0 : 56;
+  return king_to == back + 6 ? CastlingRookSquares{back + 7, back + 5} : CastlingRookSquares{back, back + 3};
+}
+
+// Moves Us's rook between two squares of the board, its sets and the
+// occupancies; castling and its take-back use it in opposite directions.
+template <Colour Us>
+inline void shift_castling_rook(Square from, Square to) {
+  constexpr PieceCode rook = make_piece(ROOK, Us);
+  Position& pos = g_position;
+  pos.board[from] = EMPTY;
+  pos.board[to] = rook;
+  const Bitboard both = square_bit(from) | square_bit(to);
+  pos.pieces[Us] ^= both;
+  pos.pieces[rook] ^= both;
+  toggle_occupancy(pos, from);
+  toggle_occupancy(pos, to);
+}
+
 // The promoted man of a move word with a promotion bit, for colour Us.
 template <MaterialClass M, Colour Us>
 constexpr PieceCode promoted_piece(Move move) {

@@ -5,19 +5,8 @@
 
 template <Colour Us>
 void unmake_castling_rook(Square king_to) {
-  Position& pos = g_position;
-  constexpr PieceCode rook = make_piece(ROOK, Us);
-  constexpr Square back = Us == WHITE ? 0 : 56;
-  const bool is_short = king_to == back + 6;
-  const Square rook_home = is_short ? back + 7 : back;
-  const Square rook_now = is_short ? back + 5 : back + 3;
-  pos.board[rook_now] = EMPTY;
-  pos.board[rook_home] = rook;
-  const Bitboard both = square_bit(rook_home) | square_bit(rook_now);
-  pos.pieces[Us] ^= both;
-  pos.pieces[rook] ^= both;
-  toggle_occupancy(pos, rook_home);
-  toggle_occupancy(pos, rook_now);
+  const CastlingRookSquares rook = castling_rook_squares<Us>(king_to);
+  shift_castling_rook<Us>(rook.castled, rook.home);
 }
 
 template <MaterialClass M, Colour Us>
