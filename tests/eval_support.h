@@ -19,6 +19,7 @@
 #include "position/fen.h"
 #include "position/position.h"
 #include "search/search_state.h"
+#include "test_support.h"
 
 namespace eval_test {
 
@@ -122,80 +123,10 @@ inline std::vector<MaterialClass> all_instances() {
   return v;
 }
 
-inline std::string data_path(const char* name) {
-  std::string path;
-  path.reserve(256);
-  path.append(VANTOR_DATA_DIR).append("/").append(name);
-  return path;
-}
-
-// "INSTANCE ; FEN ; counts by depth" lines of perft.txt.
-struct PerftLine {
-  MaterialClass instance;
-  std::string fen;
-  std::vector<std::uint64_t> counts;
-};
-
-inline std::vector<PerftLine> read_perft_lines() {
-  std::vector<PerftLine> lines;
-  std::ifstream in(data_path("perft.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto a = line.find(';'), b = line.find(';', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    auto trim = [](std::string s) {
-      while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-      while (!s.empty() && s.back() == ' ') s.pop_back();
-      return s;
-    };
-    PerftLine p;
-    p.instance = material_class_from_name(trim(line.substr(0, a)).c_str());
-    p.fen = trim(line.substr(a + 1, b - a - 1));
-    std::string counts = line.substr(b + 1);
-    std::size_t pos = 0;
-    while (pos < counts.size()) {
-      std::size_t used = 0;
-      try {
-        p.counts.push_back(std::stoull(counts.substr(pos), &used));
-      } catch (...) {
-        break;
-      }
-      pos += used;
-    }
-    lines.push_back(p);
-  }
-  return lines;
-}
-
-// "FEN ; moves" lines of games.txt.
-struct GameLine {
-  std::string fen;
-  std::vector<std::string> moves;
-};
-
-inline std::vector<GameLine> read_games() {
-  std::vector<GameLine> games;
-  std::ifstream in(data_path("games.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto semi = line.find(';');
-    if (line.empty() || line[0] == '#' || semi == std::string::npos) continue;
-    GameLine g;
-    g.fen = line.substr(0, semi);
-    std::string word;
-    for (char c : line.substr(semi + 1)) {
-      if (c == ' ') {
-        if (!word.empty()) g.moves.push_back(word);
-        word.clear();
-      } else {
-        word += c;
-      }
-    }
-    if (!word.empty()) g.moves.push_back(word);
-    games.push_back(g);
-  }
-  return games;
-}
+// The shared data files, read by the common test helpers.
+using PerftLine = test::PerftCase;
+using GameLine = test::GameRecord;
+inline std::vector<PerftLine> read_perft_lines() { return test::load_perft_cases(); }
+inline std::vector<GameLine> read_games() { return test::load_games(); }
 
 }  // namespace eval_test
