@@ -62,39 +62,22 @@ void generate_captures(Move* moves, std::uint32_t* keys, Bitboard targets, const
       add(lsb(west), ep, MOVE_EN_PASSANT, CAPTURE_KEY_EN_PASSANT);
   }
 
-  // 3. Knights, bishops, rooks, queens.
-  for (Bitboard b = pos.pieces[make_piece(KNIGHT, Us)]; b;) {
-    const Square from = pop_lsb(b);
-    for (Bitboard t = knight_attacks[from] & targets; t;) {
-      const Square to = pop_lsb(t);
-      add(from, to, 0, capture_key<Us, KNIGHT>(board[to]));
-    }
-  }
-  if constexpr (HANDLES<M, Us, BISHOP>) {
-    for (Bitboard b = pos.pieces[make_piece(BISHOP, Us)]; b;) {
-      const Square from = pop_lsb(b);
-      for (Bitboard t = bishop_attacks(from) & targets; t;) {
-        const Square to = pop_lsb(t);
-        add(from, to, 0, capture_key<Us, BISHOP>(board[to]));
+  // 3. Knights, bishops, rooks, queens, each kind the instance knows.
+  auto piece_captures = [&]<PieceType T>(auto attacks_from) {
+    if constexpr (HANDLES<M, Us, T>) {
+      for (Bitboard b = pos.pieces[make_piece(T, Us)]; b;) {
+        const Square from = pop_lsb(b);
+        for (Bitboard t = attacks_from(from) & targets; t;) {
+          const Square to = pop_lsb(t);
+          add(from, to, 0, capture_key<Us, T>(board[to]));
+        }
       }
     }
-  }
-  if constexpr (HANDLES<M, Us, ROOK>) {
-    for (Bitboard b = pos.pieces[make_piece(ROOK, Us)]; b;) {
-      const Square from = pop_lsb(b);
-      for (Bitboard t = rook_attacks(from) & targets; t;) {
-        const Square to = pop_lsb(t);
-        add(from, to, 0, capture_key<Us, ROOK>(board[to]));
-      }
-    }
-  }
-  for (Bitboard b = pos.pieces[make_piece(QUEEN, Us)]; b;) {
-    const Square from = pop_lsb(b);
-    for (Bitboard t = queen_attacks(from) & targets; t;) {
-      const Square to = pop_lsb(t);
-      add(from, to, 0, capture_key<Us, QUEEN>(board[to]));
-    }
-  }
+  };
+  piece_captures.template operator()<KNIGHT>([](Square s) { return knight_attacks[s]; });
+  piece_captures.template operator()<BISHOP>([](Square s) { return bishop_attacks(s); });
+  piece_captures.template operator()<ROOK>([](Square s) { return rook_attacks(s); });
+  piece_captures.template operator()<QUEEN>([](Square s) { return queen_attacks(s); });
 
   // 4. The king, onto squares the enemy does not attack.
   {
