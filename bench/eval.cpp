@@ -34,13 +34,6 @@ int refuse(const char* what) {
   return 2;
 }
 
-bool handles_men(MaterialClass m) {
-  for (Colour c : {WHITE, BLACK})
-    for (PieceType t : {BISHOP, ROOK})
-      if (!handles(m, c, t) && g_position.pieces[make_piece(t, c)]) return false;
-  return true;
-}
-
 int print_evaluation(MaterialClass instance) {
   clear_pawn_hash_table();
   PlyRecord rec{};
@@ -142,6 +135,7 @@ int main(int argc, char** argv) {
 
   set_position_fen(fen.c_str());
   if (!position_is_valid()) return refuse("the position is not valid");
-  if (!handles_men(instance)) return refuse("the position holds men the instance does not handle");
+  if (!instance_accepts_position(instance))
+    return refuse("the position holds men or rights the instance does not handle");
   return print_evaluation(instance);
 }
