@@ -1,6 +1,7 @@
 #include "position/gain_moves.h"
 
 #include "position/lookups.h"
+#include "position/move_sort.h"
 #include "position/position.h"
 #include "search/history.h"
 #include "tables/attacks.h"
@@ -92,17 +93,7 @@ void generate_quiet_moves_by_gain(Move* list, std::int32_t threshold, Bitboard e
   // Stable insertion sort, descending by unsigned score: from the last but
   // one entry back to the first, each entry moves behind every following
   // entry with a strictly higher score; the terminator's 0 ends each walk.
-  for (int i = n - 2; i >= 0; --i) {
-    const Move m = list[i];
-    const std::uint32_t score = scores[i];
-    int j = i;
-    for (; scores[j + 1] > score; ++j) {
-      list[j] = list[j + 1];
-      scores[j] = scores[j + 1];
-    }
-    list[j] = m;
-    scores[j] = score;
-  }
+  for (int i = n - 2; i >= 0; --i) insert_behind_higher(list, scores, i);
 }
 
 #define INSTANTIATE(M)                                                                       \

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "position/lookups.h"
+#include "position/move_sort.h"
 #include "position/position.h"
 #include "search/history.h"
 #include "tables/attacks.h"
@@ -111,14 +112,7 @@ void generate_quiet_moves(Move* list, Bitboard enemy_attacks, Move excluded0, Mo
       --n;
       continue;
     }
-    const std::uint32_t score = scores[i];
-    int j = i;
-    for (; scores[j + 1] > score; ++j) {
-      list[j] = list[j + 1];
-      scores[j] = scores[j + 1];
-    }
-    list[j] = move;
-    scores[j] = score;
+    insert_behind_higher(list, scores, i);
   }
 }
 
