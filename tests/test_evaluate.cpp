@@ -117,6 +117,22 @@ TEST_F(Evaluate, MaterialOnlyScoreIsTheBaseShiftedDown) {
   }
 }
 
+// The opening sum with White's king-attack flag set minus the sum without
+// it, the position's own phase kept in the material entry.
+std::int32_t white_king_attack_term(MaterialClass instance) {
+  const std::uint32_t phase = current_flags() & MAT_PHASE_MASK;
+  std::int32_t with, without;
+  {
+    MaterialOverride entry = MaterialOverride::flags(phase | MAT_WHITE_KING_ATTACK);
+    with = eval_sums(instance, WHITE).opening;
+  }
+  {
+    MaterialOverride entry = MaterialOverride::flags(phase);
+    without = eval_sums(instance, WHITE).opening;
+  }
+  return with - without;
+}
+
 // White's king-attack term plus Black's shelter, isolated by switching the
 // flag in the material entry: (king_attack_scale[count] * weights) >> 5 plus
 // the average of the current and the best castled shelter.
@@ -139,18 +155,9 @@ TEST_F(Evaluate, KingAttackAndShelterTerms) {
   };
   for (const Case& c : cases) {
     setup(c.fen);
-    const std::uint32_t phase = current_flags() & MAT_PHASE_MASK;
-    std::int32_t with, without;
-    {
-      MaterialOverride entry = MaterialOverride::flags(phase | MAT_WHITE_KING_ATTACK);
-      with = eval_sums(c.instance, WHITE).opening;
-    }
-    {
-      MaterialOverride entry = MaterialOverride::flags(phase);
-      without = eval_sums(c.instance, WHITE).opening;
-    }
+    const std::int32_t with_minus_without = white_king_attack_term(c.instance);
     const int shelter = current_pawns().shelter_black[king_zone_by_square[lsb(g_position.pieces[BLACK_KING])]];
-    EXPECT_EQ(with - without, c.king_term + shelter) << c.name;
+    EXPECT_EQ(with_minus_without, c.king_term + shelter) << c.name;
   }
   EXPECT_EQ((-532) >> 5, -17);
 }
@@ -177,19 +184,10 @@ TEST_F(Evaluate, ShelterCastlingAlternatives) {
   static_assert(a_c > d_f);
   for (const Case& c : cases) {
     setup(c.fen);
-    const std::uint32_t phase = current_flags() & MAT_PHASE_MASK;
-    std::int32_t with, without;
-    {
-      MaterialOverride entry = MaterialOverride::flags(phase | MAT_WHITE_KING_ATTACK);
-      with = eval_sums(c.instance, WHITE).opening;
-    }
-    {
-      MaterialOverride entry = MaterialOverride::flags(phase);
-      without = eval_sums(c.instance, WHITE).opening;
-    }
+    const std::int32_t with_minus_without = white_king_attack_term(c.instance);
     // The queen on a1 reaches no square of e8's zone; the rook terms need a
     // white rook.
-    EXPECT_EQ(with - without, c.shelter_term) << c.fen << " " << material_class_name(c.instance);
+    EXPECT_EQ(with_minus_without, c.shelter_term) << c.fen << " " << material_class_name(c.instance);
   }
 }
 
