@@ -23,7 +23,8 @@
 #include "position/fen.h"
 #include "position/perft.h"
 #include "position/position_check.h"
-#include "search/search_state.h"
+#include "position/node_hook.h"
+#include "position/ply_record.h"
 
 namespace {
 

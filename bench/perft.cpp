@@ -14,10 +14,10 @@
 #include <string>
 
 #include "core/instance_rules.h"
-#include "frontend/move_text.h"
+#include "position/move_text.h"
 #include "position/fen.h"
 #include "position/position_check.h"
-#include "search/search_state.h"
+#include "position/node_hook.h"
 
 namespace {
 

@@ -19,13 +19,13 @@ struct InstanceRules {
   // colour. Knights and queens are moved and counted in every instance,
   // because every instance promotes to them; bishops and rooks only where the
   // class has them. Threat terms name only class pieces as victims.
-  std::uint32_t class_pieces[2];
-  bool castling;                 // castling rights, castling moves and the castling rook
-  bool rook_promotion;           // 0x8000 alone promotes to a rook (else to a knight)
-  bool knight_promotion_checks;  // a knight promotion is generated only when it checks
-  bool carries_psq_opening;      // make_move keeps Position.psq_opening up to date
-  bool cpu_throttle;             // the White make_move sleeps after a poll below 100% CPU
-  bool null_move_resets_rule50;  // the null move clears the reversible count
+  std::uint32_t class_pieces[2] = {ALL_PIECES, ALL_PIECES};
+  bool castling = false;                 // castling rights, castling moves and the castling rook
+  bool rook_promotion = false;           // 0x8000 alone promotes to a rook (else to a knight)
+  bool knight_promotion_checks = false;  // a knight promotion is generated only when it checks
+  bool carries_psq_opening = true;       // make_move keeps Position.psq_opening up to date
+  bool cpu_throttle = false;             // the White make_move sleeps after a poll below 100% CPU
+  bool null_move_resets_rule50 = true;   // the null move clears the reversible count
 
   // Evaluation. The terms of each piece kind (mobility, rook and queen
   // terms, trapped bishops, threat victims) follow class_pieces; these flags
@@ -44,45 +44,62 @@ struct InstanceRules {
   bool eval_shelter_castling = true;
 };
 
+// The general instance: every man, every rule.
+inline constexpr InstanceRules GENERAL_RULES{
+    .castling = true,
+    .rook_promotion = true,
+    .cpu_throttle = true,
+    .null_move_resets_rule50 = false,
+};
+
+// The castling and mixed instances evaluate like the general one without its
+// three endgame rules, and promote to a knight only with check.
+inline constexpr InstanceRules MIDDLEGAME_RULES{
+    .knight_promotion_checks = true,
+    .eval_unstoppable_passers = false,
+    .eval_opposite_bishops = false,
+    .eval_rook_pawn_draw = false,
+};
+
+// Endgame instances share every rule but their pieces; opposite bishops and
+// the wrong bishop matter only where the class has bishops to judge.
+constexpr InstanceRules endgame_rules(std::uint32_t white, std::uint32_t black, bool opposite_bishops,
+                                      bool rook_pawn_draw) {
+  return {
+      .class_pieces = {white, black},
+      .carries_psq_opening = false,
+      .eval_opening = false,
+      .eval_opposite_bishops = opposite_bishops,
+      .eval_rook_pawn_draw = rook_pawn_draw,
+      .eval_shelter_castling = false,
+  };
+}
+
 constexpr InstanceRules instance_rules(MaterialClass m) {
   constexpr std::uint32_t N = piece_type_bit(KNIGHT), B = piece_type_bit(BISHOP),
                           R = piece_type_bit(ROOK), Q = piece_type_bit(QUEEN);
-  // Endgame instances share every rule but their pieces.
-  // Endgame instances share every rule but their pieces; opposite bishops
-  // and the wrong bishop matter only where the class has bishops to judge.
-  auto endgame = [](std::uint32_t white, std::uint32_t black, bool opposite_bishops, bool rook_pawn_draw) {
-    InstanceRules r{{white, black}, false, false, false, false, false, true};
-    r.eval_opening = false;
-    r.eval_opposite_bishops = opposite_bishops;
-    r.eval_rook_pawn_draw = rook_pawn_draw;
-    r.eval_shelter_castling = false;
-    return r;
-  };
-  // The castling and mixed instances evaluate like the general one without
-  // its three endgame rules.
-  auto middlegame = [](InstanceRules r, bool shelter_castling) {
-    r.eval_unstoppable_passers = false;
-    r.eval_opposite_bishops = false;
-    r.eval_rook_pawn_draw = false;
-    r.eval_shelter_castling = shelter_castling;
-    return r;
-  };
   switch (m) {
-    case MATERIAL_CLASS_GENERAL:
-      return {{ALL_PIECES, ALL_PIECES}, true, true, false, true, true, false};
-    case MATERIAL_CLASS_PAWNS: return endgame(NO_PIECES, NO_PIECES, false, false);
-    case MATERIAL_CLASS_BISHOPS: return endgame(B, B, true, true);
-    case MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS: return endgame(B, N, false, true);
-    case MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS: return endgame(N, B, false, true);
-    case MATERIAL_CLASS_KNIGHTS: return endgame(N, N, false, false);
-    case MATERIAL_CLASS_QUEENS: return endgame(Q, Q, false, false);
-    case MATERIAL_CLASS_ROOKS: return endgame(R, R, false, false);
-    case MATERIAL_CLASS_ROOKS_BISHOPS: return endgame(R | B, R | B, true, true);
-    case MATERIAL_CLASS_ROOKS_KNIGHTS: return endgame(R | N, R | N, false, false);
-    case MATERIAL_CLASS_CASTLING:
-      return middlegame({{ALL_PIECES, ALL_PIECES}, true, false, true, true, false, true}, true);
-    case MATERIAL_CLASS_MIXED:
-      return middlegame({{ALL_PIECES, ALL_PIECES}, false, false, true, true, false, true}, false);
+    case MATERIAL_CLASS_GENERAL: return GENERAL_RULES;
+    case MATERIAL_CLASS_PAWNS: return endgame_rules(NO_PIECES, NO_PIECES, false, false);
+    case MATERIAL_CLASS_BISHOPS: return endgame_rules(B, B, true, true);
+    case MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS: return endgame_rules(B, N, false, true);
+    case MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS: return endgame_rules(N, B, false, true);
+    case MATERIAL_CLASS_KNIGHTS: return endgame_rules(N, N, false, false);
+    case MATERIAL_CLASS_QUEENS: return endgame_rules(Q, Q, false, false);
+    case MATERIAL_CLASS_ROOKS: return endgame_rules(R, R, false, false);
+    case MATERIAL_CLASS_ROOKS_BISHOPS: return endgame_rules(R | B, R | B, true, true);
+    case MATERIAL_CLASS_ROOKS_KNIGHTS: return endgame_rules(R | N, R | N, false, false);
+    case MATERIAL_CLASS_CASTLING: {
+      InstanceRules r = MIDDLEGAME_RULES;
+      r.castling = true;
+      return r;
+    }
+    case MATERIAL_CLASS_MIXED: {
+      // No rights are left, so the shelter has no castled alternative.
+      InstanceRules r = MIDDLEGAME_RULES;
+      r.eval_shelter_castling = false;
+      return r;
+    }
     default: break;
   }
   return {};

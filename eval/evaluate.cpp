@@ -11,6 +11,9 @@
 #include "tables/attacks.h"
 #include "tables/eval_tables.h"
 
+std::int32_t lazy_eval_low = -500;
+std::int32_t lazy_eval_high = 500;
+
 // One body serves all twelve instances: what an instance keeps, drops or
 // changes is read from RULES<M> (and from its class pieces) at compile time.
 // Sums are in 1/32 units; White's terms are added, Black's subtracted, so

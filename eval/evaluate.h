@@ -5,7 +5,12 @@
 
 #include "core/instance_rules.h"
 #include "core/types.h"
-#include "search/search_state.h"
+#include "position/ply_record.h"
+
+// Window on Position.material_balance outside which the evaluation takes its
+// material-only exit; the root search narrows or widens it.
+extern std::int32_t lazy_eval_low;
+extern std::int32_t lazy_eval_high;
 
 // The instances with an unstoppable-passer test read the side to move (for
 // the square rule); the castling and mixed ones have no use for it, and

@@ -3,7 +3,7 @@
 
 #include "core/instance_rules.h"
 #include "position/position.h"
-#include "search/search_state.h"
+#include "position/ply_record.h"
 
 // Pawn attacks of all pawns of colour C at once; nothing wraps round the
 // a- and h-files.

@@ -5,7 +5,7 @@
 
 #include "core/instance_rules.h"
 #include "core/types.h"
-#include "search/search_state.h"
+#include "position/ply_record.h"
 
 // Room a capture list needs, the terminator included. Per mover, at most: a
 // pawn before its promotion rank 9 entries (three promotion pushes and three

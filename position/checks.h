@@ -5,7 +5,7 @@
 
 #include "core/instance_rules.h"
 #include "core/types.h"
-#include "search/search_state.h"
+#include "position/ply_record.h"
 
 // Room a caller must provide for generate_checks, in words, the terminator
 // included. Derivation under the bounds of position_is_valid (at most 16 men

@@ -3,7 +3,7 @@
 #include "position/lookups.h"
 #include "position/move_sort.h"
 #include "position/position.h"
-#include "search/history.h"
+#include "position/history.h"
 #include "tables/attacks.h"
 #include "tables/quiet_gain.h"
 

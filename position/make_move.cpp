@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frontend/settings.h"
-#include "search/search_state.h"
+#include "core/engine_records.h"
+#include "position/node_hook.h"
 #include "tables/attacks.h"
 #include "tables/keys.h"
 #include "tables/psq.h"

@@ -5,7 +5,7 @@
 
 #include "core/instance_rules.h"
 #include "core/types.h"
-#include "search/search_state.h"
+#include "position/ply_record.h"
 
 // For a killer (a quiet move kept from a sibling node). ply is the current
 // node's record; only the instances with castling read its enemy attack set.

@@ -14,7 +14,8 @@
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/quiet_moves.h"
-#include "search/search_state.h"
+#include "position/node_hook.h"
+#include "position/ply_record.h"
 
 // The root of a walk uses this record of search_stack, as the root search
 // does; each ply below takes the next one.

@@ -1,8 +1,11 @@
 #include "position/position_check.h"
 
-#include "eval/evaluate.h"
+// The one include that points up the layers: whether the side not to move is
+// in check is judged with the general evaluation's attack sets, so that the
+// check and the search agree on what "attacked" means.
+#include "eval/evaluate.h"  // layer-exception: position check uses the evaluation
+#include "position/ply_record.h"
 #include "position/position.h"
-#include "search/search_state.h"
 
 namespace {
 

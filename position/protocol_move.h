@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-// The front end's word for a parsed long-algebraic move. Shares only the
-// square fields and the queen bit with Move, so the two never compare.
-using InputMove = std::uint32_t;
+#include "core/types.h"
+
 inline constexpr InputMove INPUT_PROMOTE_QUEEN = 0x1000;
 inline constexpr InputMove INPUT_PROMOTE_ROOK = 0x2000;
 inline constexpr InputMove INPUT_PROMOTE_BISHOP = 0x4000;

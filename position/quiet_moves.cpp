@@ -5,7 +5,7 @@
 #include "position/lookups.h"
 #include "position/move_sort.h"
 #include "position/position.h"
-#include "search/history.h"
+#include "position/history.h"
 #include "tables/attacks.h"
 
 template <MaterialClass M, Colour Us>

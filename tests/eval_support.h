@@ -18,7 +18,7 @@
 #include "eval/pawns.h"
 #include "position/fen.h"
 #include "position/position.h"
-#include "search/search_state.h"
+#include "eval/evaluate.h"
 #include "test_support.h"
 
 namespace eval_test {

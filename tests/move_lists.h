@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/instance_rules.h"
-#include "frontend/move_text.h"
+#include "position/move_text.h"
 #include "position/attack_maps.h"
 #include "position/captures.h"
 #include "position/evasions.h"
@@ -13,7 +13,7 @@
 #include "position/perft.h"
 #include "position/position.h"
 #include "position/quiet_moves.h"
-#include "search/search_state.h"
+#include "position/ply_record.h"
 
 namespace test_lists {
 

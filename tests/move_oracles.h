@@ -15,14 +15,15 @@
 
 #include "core/instance_rules.h"
 #include "core/types.h"
-#include "frontend/move_text.h"
-#include "frontend/position_command.h"
+#include "position/move_text.h"
+#include "position/position_command.h"
 #include "position/attack_maps.h"
 #include "position/fen.h"
 #include "position/make_move.h"
 #include "position/position.h"
 #include "position/position_check.h"
-#include "search/search_state.h"
+#include "position/node_hook.h"
+#include "position/ply_record.h"
 #include "test_support.h"
 
 namespace oracle {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "eval_support.h"
-#include "frontend/position_command.h"
+#include "position/position_command.h"
 #include "tables/eval_tables.h"
 #include "tables/pawn_tables.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "eval_support.h"
-#include "frontend/position_command.h"
+#include "position/position_command.h"
 #include "position/attack_maps.h"
 #include "position/perft.h"
 #include "position/position_check.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "position/gain_moves.h"
-#include "search/history.h"
+#include "position/history.h"
 #include "tables/quiet_gain.h"
 #include "tests/move_oracles.h"
 

@@ -10,7 +10,7 @@
 #include "test_support.h"
 #include "position/lookups.h"
 #include "position/position_check.h"
-#include "search/history.h"
+#include "position/history.h"
 #include "tables/evasion_tables.h"
 
 using namespace test_lists;

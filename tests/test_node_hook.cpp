@@ -2,10 +2,10 @@
 // a fake clock and a fake sleep.
 #include <gtest/gtest.h>
 
-#include "frontend/settings.h"
+#include "core/engine_records.h"
 #include "position/fen.h"
 #include "position/make_move.h"
-#include "search/search_state.h"
+#include "position/node_hook.h"
 #include "test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_support.h"
-#include "frontend/position_command.h"
+#include "position/position_command.h"
 
 using namespace eval_test;
 

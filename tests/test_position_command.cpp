@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "frontend/move_text.h"
-#include "frontend/position_command.h"
-#include "frontend/settings.h"
+#include "position/move_text.h"
+#include "position/position_command.h"
+#include "core/engine_records.h"
 #include "position/fen.h"
 #include "position/position_check.h"
 #include "tables/keys.h"

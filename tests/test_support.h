@@ -14,7 +14,7 @@
 #include "core/instance_rules.h"
 #include "position/make_move.h"
 #include "position/position.h"
-#include "search/search_state.h"
+#include "position/node_hook.h"
 
 namespace test {
 

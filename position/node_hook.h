@@ -1,34 +1,11 @@
-// Search-state globals shared by every engine instance: the per-ply records
-// and the node counting that make-move carries.
+// What the White-to-move make-move carries besides the move: the node
+// counting, the input poll at the end of each node block and the abort of a
+// running search.
 #pragma once
 
 #include <cstdint>
 
 #include "core/types.h"
-
-// One record per ply of the search path (64 bytes):
-//   0  attacked_by_white   squares some white man attacks
-//   8  attacked_by_black   squares some black man attacks
-//  16  threatened_black    black men under threat
-//  24  threatened_white    white men under threat
-//  32  killers[4]          killer moves of this ply, slot 0 newest
-//  48  static_eval         static evaluation, side to move's view
-//  52  current_move        move being searched from this ply, 0 under a null move
-//  56  (padding)
-struct alignas(64) PlyRecord {
-  Bitboard attacked_by_white;
-  Bitboard attacked_by_black;
-  Bitboard threatened_black;
-  Bitboard threatened_white;
-  Move killers[4];
-  std::int32_t static_eval;
-  Move current_move;
-};
-static_assert(sizeof(PlyRecord) == 64);
-
-inline constexpr int SEARCH_STACK_SIZE = 256;
-// Record 0 stands for the ply before the root, the root uses record 1.
-extern PlyRecord search_stack[SEARCH_STACK_SIZE];
 
 inline constexpr std::int32_t NODE_BLOCK = 32768;
 inline constexpr std::int32_t NODE_COUNTDOWN_START = 32708;
@@ -38,11 +15,6 @@ extern std::uint64_t node_blocks;         // completed node blocks plus one
 extern std::uint32_t search_start_time;   // clock reading when the search proper started
 extern bool stop_now;                     // end the search at the next node block
 extern bool stop_after_iteration;         // end the deepening after this iteration
-
-// Window on Position.material_balance outside which the evaluation takes its
-// material-only exit; the root search narrows or widens it.
-extern std::int32_t lazy_eval_low;
-extern std::int32_t lazy_eval_high;
 
 // Thrown by the White-to-move make-move to abandon a running search; the
 // root search catches it and rebuilds the position from the saved line.

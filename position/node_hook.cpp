@@ -1,15 +1,12 @@
-#include "search/search_state.h"
+#include "position/node_hook.h"
 
 #include "core/platform.h"
 
-PlyRecord search_stack[SEARCH_STACK_SIZE];
 std::int32_t node_countdown = NODE_COUNTDOWN_START;
 std::uint64_t node_blocks = 1;
 std::uint32_t search_start_time = 0;
 bool stop_now = false;
 bool stop_after_iteration = false;
-std::int32_t lazy_eval_low = -500;
-std::int32_t lazy_eval_high = 500;
 
 namespace {
 void no_poll() {}

@@ -1,4 +1,4 @@
-#include "search/history.h"
+#include "position/history.h"
 
 template <MaterialClass M>
 void reset_history_table() {

@@ -1,11 +1,12 @@
 // The records that carry option values, search limits and protocol state
-// between the front end and the search. Each exists once for the process.
+// between the front end, the search and make-move. Each exists once for the
+// process. They sit at the bottom of the layers because every layer from
+// make-move up reads them; the front end writes them.
 #pragma once
 
 #include <cstdint>
 
 #include "core/types.h"
-#include "position/protocol_move.h"
 
 inline constexpr std::uint32_t TIME_LIMIT_NONE = 0xFFFFFFFF;
 inline constexpr std::int32_t DEPTH_LIMIT_NONE = 0x3FFFFFFF;

@@ -1,10 +1,10 @@
-#include "frontend/position_command.h"
+#include "position/position_command.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "frontend/settings.h"
+#include "core/engine_records.h"
 #include "position/fen.h"
 #include "position/position.h"
 

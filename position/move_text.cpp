@@ -1,4 +1,4 @@
-#include "frontend/move_text.h"
+#include "position/move_text.h"
 
 int move_to_text(Move move, char* buf) {
   buf[0] = static_cast<char>('a' + ((move >> 6) & 7));

@@ -1,4 +1,4 @@
-#include "frontend/settings.h"
+#include "core/engine_records.h"
 
 Settings settings;
 SearchRequest search_request;

@@ -1,0 +1,42 @@
+# Fails when a source of one layer includes a header of a layer above it.
+# The layers, bottom first: core <- tables <- position <- eval <- search <-
+# frontend. An include marked "layer-exception" on its line is let through
+# (the position check's use of the evaluation is the only one).
+#
+# Run as: cmake -DSOURCE_DIR=... [-DSTAMP=file] -P check_layers.cmake
+set(layers core tables position eval search frontend)
+set(failures "")
+list(LENGTH layers layer_count)
+math(EXPR last "${layer_count} - 1")
+foreach(i RANGE ${last})
+  list(GET layers ${i} layer)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  # The layers this one may not include.
+  set(above "")
+  if(i LESS last)
+    math(EXPR first_above "${i} + 1")
+    foreach(j RANGE ${first_above} ${last})
+      list(GET layers ${j} name)
+      list(APPEND above ${name})
+    endforeach()
+  endif()
+  if(NOT above)
+    continue()
+  endif()
+  string(REPLACE ";" "|" above_regex "${above}")
+  foreach(f ${files})
+    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${above_regex})/")
+    foreach(line ${lines})
+      if(NOT line MATCHES "layer-exception")
+        file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
+        string(APPEND failures "  ${rel}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "Includes that point up the layers (core <- tables <- position <- eval <- search <- frontend):\n${failures}")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

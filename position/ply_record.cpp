@@ -1,0 +1,3 @@
+#include "position/ply_record.h"
+
+PlyRecord search_stack[SEARCH_STACK_SIZE];
