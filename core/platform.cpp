@@ -1,5 +1,7 @@
 #include "core/platform.h"
 
+#include "core/engine_records.h"
+
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -139,4 +141,9 @@ long LineReader::read_line(char* out, std::size_t out_size) {
   out[length] = '\0';
   begin_ += consumed;
   return static_cast<long>(length);
+}
+
+LineReader& stdin_lines() {
+  static LineReader reader(STDIN_FILENO, INPUT_LINE_SIZE - 1);
+  return reader;
 }

@@ -74,3 +74,7 @@ class LineReader {
   std::size_t end_ = 0;    // one past the last buffered byte
   bool ended_ = false;
 };
+
+// Standard input as the command loop reads it: lines of at most
+// INPUT_LINE_SIZE - 1 characters, longer ones in pieces.
+LineReader& stdin_lines();

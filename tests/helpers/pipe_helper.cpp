@@ -1,6 +1,6 @@
 // A small line-driven program for the pipe driver's own tests. It reads its
-// input with the engine's LineReader, so the same tests also run that
-// reader on a real pipe the way the engine will.
+// standard input through the engine's own reader, so the same tests also
+// run that reader on a real pipe the way the engine will.
 //
 //   echo TEXT   replies TEXT
 //   sleep MS    sleeps, then replies "slept"
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/engine_records.h"
 #include "core/platform.h"
 
 namespace {
@@ -30,8 +31,8 @@ bool starts(const char* line, const char* word) { return std::strncmp(line, word
 }  // namespace
 
 int main() {
-  LineReader input(0, 8191);
-  char line[8192];
+  LineReader& input = stdin_lines();
+  char line[INPUT_LINE_SIZE];
   for (;;) {
     const long length = input.read_line(line, sizeof line);
     if (length < 0) {
@@ -47,7 +48,7 @@ int main() {
       const std::uint32_t start = platform_tick_ms(), span = static_cast<std::uint32_t>(std::atoi(line + 5));
       while (platform_tick_ms() - start < span) {
         if (input.line_ready() && !input.ended()) {
-          char during[8192];
+          char during[INPUT_LINE_SIZE];
           if (input.read_line(during, sizeof during) >= 0) reply(std::string("during: ") + during);
         }
       }
