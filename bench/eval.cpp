@@ -21,6 +21,7 @@
 #include "eval/material_table.h"
 #include "eval/pawns.h"
 #include "position/fen.h"
+#include "position/instance_men.h"
 #include "position/perft.h"
 #include "position/position_check.h"
 #include "position/node_hook.h"

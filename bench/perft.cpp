@@ -16,6 +16,7 @@
 #include "core/instance_rules.h"
 #include "position/move_text.h"
 #include "position/fen.h"
+#include "position/instance_men.h"
 #include "position/position_check.h"
 #include "position/node_hook.h"
 

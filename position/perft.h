@@ -67,29 +67,9 @@ std::uint64_t perft_node(int depth, int ply, Visit& visit) {
   return count;
 }
 
-// Whether instance m can run on pos: no bishop or rook of a colour whose
-// kind the instance does not handle, and castling rights only where the
-// instance castles. (Pawns, knights, queens and kings it always handles.)
-inline bool instance_accepts_position(MaterialClass m, const Position& pos = g_position) {
-  for (Colour c : {WHITE, BLACK})
-    for (PieceType t : {BISHOP, ROOK})
-      if (!handles(m, c, t) && pos.pieces[make_piece(t, c)]) return false;
-  return pos.castling == 0 || instance_rules(m).castling;
-}
-
-// Runs f.template operator()<M, C>() for the compile-time class m and the
-// side to move.
-template <typename F>
-decltype(auto) dispatch_instance(MaterialClass m, Colour side, F&& f) {
-  return dispatch_material_class(m, [&]<MaterialClass M>() -> decltype(auto) {
-    if (side == WHITE) return f.template operator()<M, WHITE>();
-    return f.template operator()<M, BLACK>();
-  });
-}
-
 // The move-path count of length depth (1 to PERFT_DEPTH_MAX) from g_position
 // and side_to_move in instance m. The position must pass position_is_valid
-// and hold only men the instance handles.
+// and instance_accepts_position(m).
 template <typename Visit = PerftNoVisit>
 std::uint64_t perft(MaterialClass m, int depth, Visit visit = {}) {
   return dispatch_instance(m, side_to_move, [&]<MaterialClass M, Colour Us>() {

@@ -17,6 +17,7 @@
 #include "eval/material_table.h"
 #include "eval/pawns.h"
 #include "position/fen.h"
+#include "position/instance_men.h"
 #include "position/position.h"
 #include "eval/evaluate.h"
 #include "test_support.h"
@@ -97,15 +98,6 @@ inline bool material_index_is_exact() {
     auto count = [c](PieceType t) { return popcount(g_position.pieces[make_piece(t, c)]); };
     if (count(QUEEN) > 1 || count(ROOK) > 2 || count(BISHOP) > 2 || count(KNIGHT) > 2 || count(PAWN) > 8) return false;
   }
-  return true;
-}
-
-// Whether instance m knows every man on the board (pawns, knights, queens
-// and kings it always does).
-inline bool instance_handles_men(MaterialClass m) {
-  for (Colour c : {WHITE, BLACK})
-    for (PieceType t : {BISHOP, ROOK})
-      if (!handles(m, c, t) && g_position.pieces[make_piece(t, c)]) return false;
   return true;
 }
 

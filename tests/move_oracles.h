@@ -99,13 +99,6 @@ inline MaterialClass mirror_instance(MaterialClass m) {
   return m;
 }
 
-// Calls f.template operator()<Us>() with the run-time colour c.
-template <typename F>
-decltype(auto) dispatch_colour(Colour c, F&& f) {
-  if (c == WHITE) return f.template operator()<WHITE>();
-  return f.template operator()<BLACK>();
-}
-
 // ---------------------------------------------------------------- geometry
 
 inline bool on_board(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
@@ -349,7 +342,6 @@ inline std::vector<CorpusPosition> random_positions(int per_instance, unsigned s
   std::mt19937 rng(seed);
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) {
     const auto instance = static_cast<MaterialClass>(m);
-    const InstanceRules r = instance_rules(instance);
     int made = 0;
     while (made < per_instance) {
       char board[64];
@@ -369,7 +361,7 @@ inline std::vector<CorpusPosition> random_positions(int per_instance, unsigned s
         for (int i = 0; i < pawns; ++i) place(c == WHITE ? 'P' : 'p', true);
         const char* letters = c == WHITE ? "NBRQ" : "nbrq";
         for (PieceType t = KNIGHT; t <= QUEEN; ++t) {
-          if (!(r.class_pieces[c] & piece_type_bit(t))) continue;
+          if (!is_class_piece(instance, c, t)) continue;
           const int n = 1 + static_cast<int>(rng() % 2);
           for (int i = 0; i < n; ++i) place(letters[t - KNIGHT], false);
         }

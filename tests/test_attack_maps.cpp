@@ -72,7 +72,7 @@ Sets scanned_sets(MaterialClass m) {
   for (Colour victim : {WHITE, BLACK}) {
     const Colour attacker = opposite(victim);
     auto class_men = [&](PieceType t) {
-      return (instance_rules(m).class_pieces[victim] & piece_type_bit(t)) ? pos.pieces[make_piece(t, victim)] : 0;
+      return is_class_piece(m, victim, t) ? pos.pieces[make_piece(t, victim)] : 0;
     };
     const Bitboard rq = class_men(ROOK) | class_men(QUEEN);
     Bitboard t = by_kind[attacker][PAWN] & (class_men(KNIGHT) | class_men(BISHOP) | rq);

@@ -159,9 +159,8 @@ Bitboard between(Square a, Square b, bool diagonal) {
 template <MaterialClass M, Colour Us>
 std::set<Move> required_checks(bool pawn_targets, const PlyRecord& ply, std::set<Move>& candidates) {
   constexpr Colour Them = opposite(Us);
-  constexpr std::uint32_t CLASS = RULES<M>.class_pieces[Us];
-  const bool N = CLASS & piece_type_bit(KNIGHT), B = CLASS & piece_type_bit(BISHOP), R = CLASS & piece_type_bit(ROOK),
-             Q = CLASS & piece_type_bit(QUEEN);
+  constexpr bool N = CLASS_PIECE<M, Us, KNIGHT>, B = CLASS_PIECE<M, Us, BISHOP>, R = CLASS_PIECE<M, Us, ROOK>,
+                 Q = CLASS_PIECE<M, Us, QUEEN>;
   const Position& pos = g_position;
   const Square k = lsb(pos.pieces[make_piece(KING, Them)]);
   const PieceCode enemy_pawn = make_piece(PAWN, Them);

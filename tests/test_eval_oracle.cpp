@@ -526,10 +526,6 @@ TEST_F(EvalOracle, GamePositions) {
 TEST_F(EvalOracle, RandomSetUps) {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  // The piece kinds by colour of each class, in class order.
-  const int CLASS_KINDS[MATERIAL_CLASS_COUNT][2] = {
-      {ALL, ALL}, {0, 0},   {BI, BI},           {BI, KN},           {KN, BI},   {KN, KN},
-      {QU, QU},   {RO, RO}, {RO | BI, RO | BI}, {RO | KN, RO | KN}, {ALL, ALL}, {ALL, ALL}};
   Tally tally;
   for (int n = 0; n < 25000 && tally.differing == 0; ++n) {
     Position& pos = g_position;
@@ -555,7 +551,7 @@ TEST_F(EvalOracle, RandomSetUps) {
       const int back = c == WHITE ? 0 : 7;
       for (int i = pick(9); i > 0; --i) place(make_piece(PAWN, c), 1, 6);
       for (PieceType t : {KNIGHT, BISHOP, ROOK, QUEEN}) {
-        if (!(CLASS_KINDS[cls][c] & (1 << t))) continue;
+        if (!(rules_of(static_cast<MaterialClass>(cls)).kinds[c] & (1 << t))) continue;
         for (int i = pick(t == QUEEN ? 2 : 3); i > 0; --i) {
           // Every third piece on its home rank, where the patterns are.
           if (pick(3) == 0)

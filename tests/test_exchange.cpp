@@ -104,7 +104,7 @@ TEST(StaticExchange, EdgeCasesForBothColourTwins) {
 // other side then has nothing left to take it.
 class SwapOff {
  public:
-  SwapOff(std::uint32_t taken_kinds, Square to) : taken_(taken_kinds), to_(to) {}
+  SwapOff(MaterialClass instance, Square to) : instance_(instance), to_(to) {}
 
   // Whether the move from -> to of the side to move keeps material equality.
   bool passes(Square from, Colour us) {
@@ -151,7 +151,7 @@ class SwapOff {
   Square least_valuable(Colour side, Bitboard occupied, Bitboard used) const {
     const Position& pos = g_position;
     for (PieceType t : {KNIGHT, BISHOP, ROOK, QUEEN, KING}) {
-      if (t != KING && !(taken_ & piece_type_bit(t))) continue;
+      if (t != KING && !is_class_piece(instance_, WHITE, t) && !is_class_piece(instance_, BLACK, t)) continue;
       for (Square s = 0; s < 64; ++s)
         if (pos.board[s] == make_piece(t, side) && !(used & square_bit(s)) &&
             (man_attacks(pos.board[s], s, occupied) & square_bit(to_)))
@@ -171,7 +171,7 @@ class SwapOff {
     return gain > 0 ? gain : 0;
   }
 
-  std::uint32_t taken_;
+  MaterialClass instance_;
   Square to_;
 };
 
@@ -180,13 +180,11 @@ TEST(StaticExchange, MatchesBruteForceSwapOffWithoutPawns) {
   long compared = 0;
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) {
     const auto instance = static_cast<MaterialClass>(m);
-    const InstanceRules rules = instance_rules(instance);
-    const std::uint32_t taken = rules.class_pieces[WHITE] | rules.class_pieces[BLACK];
     // Men that may stand on the board: the class pieces, and queens and
     // knights made by promotion in every instance.
     std::string letters;
     for (PieceType t = KNIGHT; t <= QUEEN; ++t)
-      if ((taken | piece_type_bit(QUEEN) | piece_type_bit(KNIGHT)) & piece_type_bit(t)) letters += "NBRQ"[t - KNIGHT];
+      if (handles(instance, WHITE, t) || handles(instance, BLACK, t)) letters += "NBRQ"[t - KNIGHT];
     for (int trial = 0; trial < 3000; ++trial) {
       std::string board(64, '.');
       auto place = [&](char c) {
@@ -225,7 +223,7 @@ TEST(StaticExchange, MatchesBruteForceSwapOffWithoutPawns) {
       });
       for (Move mvw : moves) {
         if (mvw & 0xF000) continue;
-        SwapOff oracle_swap(taken, move_to(mvw));
+        SwapOff oracle_swap(instance, move_to(mvw));
         if (oracle_swap.outside_exact_cases()) continue;
         ASSERT_EQ(see(instance, mvw), oracle_swap.passes(move_from(mvw), us))
             << material_class_name(instance) << " " << fen << " " << text_of(mvw);

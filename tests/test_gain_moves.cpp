@@ -289,7 +289,6 @@ TEST(QuietMovesByGain, BlackKingMovesFollowHistory) {
 template <MaterialClass M, Colour Us>
 std::vector<Move> expected_gain_list(int threshold, Bitboard enemy_attacks, Move preferred) {
   const Position& pos = g_position;
-  constexpr std::uint32_t CLASS = RULES<M>.class_pieces[Us];
   const int dir = Us == WHITE ? 1 : -1;
   std::vector<std::pair<Move, std::uint32_t>> moves;
   auto consider = [&](int plane, Square f, Square t, bool by_history) {
@@ -312,7 +311,7 @@ std::vector<Move> expected_gain_list(int threshold, Bitboard enemy_attacks, Move
     consider(GAIN_PLANE_PAWN, f, t, false);
   }
   for (PieceType kind : {KNIGHT, QUEEN, BISHOP, ROOK}) {
-    if (!(CLASS & piece_type_bit(kind))) continue;
+    if (!is_class_piece(M, Us, kind)) continue;
     const int plane = kind == QUEEN ? (Us == WHITE ? GAIN_PLANE_WHITE_QUEEN : GAIN_PLANE_BLACK_QUEEN)
                                     : (Us == WHITE ? GAIN_PLANE_WHITE_PIECES : GAIN_PLANE_BLACK_PIECES);
     for (Square f = 0; f < 64; ++f) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "position/fen.h"
+#include "position/instance_men.h"
 #include "position/make_move.h"
 #include "position/protocol_move.h"
 #include "tables/keys.h"
@@ -59,7 +60,7 @@ bool instance_covers_position(bool already_active) {
   if constexpr (M == MATERIAL_CLASS_CASTLING) return g_position.castling != 0;
   if constexpr (M == MATERIAL_CLASS_MIXED) return g_position.castling == 0;
   if (g_position.castling != 0) return false;
-  return already_active ? test::men_are_handled(M) : test::men_are_of_class(M);
+  return already_active ? instance_handles_men(M) : test::men_are_class_pieces(M);
 }
 
 template <MaterialClass M>
@@ -211,7 +212,7 @@ TEST(NullMove, ClearsEnPassantAndRestores) {
     restore_null_move(undo);
     EXPECT_TRUE(test::same_position(g_position, before));
   };
-  for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) dispatch_material_class(static_cast<MaterialClass>(m), check);
+  for_each_material_class(check);
 }
 
 // The per-instance rows of make and unmake, written out instance by

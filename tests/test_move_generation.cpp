@@ -36,8 +36,7 @@ class GeneratorTest : public ::testing::Test {
   void SetUp() override { reset_all_history(); }
   void TearDown() override { reset_all_history(); }
   static void reset_all_history() {
-    for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m)
-      dispatch_material_class(static_cast<MaterialClass>(m), []<MaterialClass M>() { reset_history_table<M>(); });
+    for_each_material_class([]<MaterialClass M>() { reset_history_table<M>(); });
   }
 };
 

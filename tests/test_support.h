@@ -139,20 +139,12 @@ inline Move engine_move_from_text(std::string_view text, MaterialClass m) {
   return make_move_word(from, to, flags);
 }
 
-// Every non-pawn, non-king man on the board is a class piece of its colour.
-inline bool men_are_of_class(MaterialClass m) {
+// Every man on the board other than pawns and kings is a class piece of
+// instance m.
+inline bool men_are_class_pieces(MaterialClass m) {
   for (Colour c : {WHITE, BLACK})
     for (PieceType t = KNIGHT; t <= QUEEN; ++t)
-      if (g_position.pieces[make_piece(t, c)] && !(instance_rules(m).class_pieces[c] & piece_type_bit(t)))
-        return false;
-  return true;
-}
-
-// Every man on the board is of a kind the instance's functions know.
-inline bool men_are_handled(MaterialClass m) {
-  for (Colour c : {WHITE, BLACK})
-    for (PieceType t = PAWN; t <= KING; ++t)
-      if (g_position.pieces[make_piece(t, c)] && !handles(m, c, t)) return false;
+      if (g_position.pieces[make_piece(t, c)] && !is_class_piece(m, c, t)) return false;
   return true;
 }
 
