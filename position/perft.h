@@ -59,8 +59,8 @@ std::uint64_t perft_node(int depth, int ply, Visit& visit) {
     CaptureList captures;
     generate_captures<M, Us>(captures.moves, captures.keys, g_position.pieces[Them], rec);
     Move quiet[QUIET_LIST_MAX];
-    constexpr Move ALL = 0xFFFFFFFF;
-    generate_quiet_moves<M, Us>(quiet, enemy_attacks, ALL, ALL, ALL, ALL, ALL);
+    generate_quiet_moves<M, Us>(quiet, enemy_attacks, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                                NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
     for (const Move* m = captures.moves; *m != MOVE_NONE; ++m) try_move(*m);
     for (const Move* m = quiet; *m != MOVE_NONE; ++m) try_move(*m);
   }
@@ -98,8 +98,8 @@ std::uint64_t perft_divide(MaterialClass m, int depth, Report report) {
       generate_captures<M, Us>(captures.moves, captures.keys, g_position.pieces[Them], rec);
       int n = 0;
       while (captures.moves[n] != MOVE_NONE) moves[n] = captures.moves[n], ++n;
-      constexpr Move ALL = 0xFFFFFFFF;
-      generate_quiet_moves<M, Us>(moves + n, enemy_attacks, ALL, ALL, ALL, ALL, ALL);
+      generate_quiet_moves<M, Us>(moves + n, enemy_attacks, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                                  NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
     }
     std::uint64_t total = 0;
     PerftNoVisit none;

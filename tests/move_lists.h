@@ -18,7 +18,6 @@
 namespace test_lists {
 
 inline constexpr Bitboard ALL_SQUARES = ~Bitboard{0};
-inline constexpr Move NOTHING_EXCLUDED = 0xFFFFFFFF;
 
 // The search's record of the position under test.
 inline PlyRecord& record() { return search_stack[PERFT_ROOT_PLY]; }
@@ -87,7 +86,7 @@ inline std::vector<Move> quiet_moves(MaterialClass m, Bitboard enemy, const Move
 }
 
 inline std::vector<Move> quiet_moves(MaterialClass m, Bitboard enemy) {
-  constexpr Move none[5] = {NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED};
+  constexpr Move none[5] = {NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE};
   return quiet_moves(m, enemy, none);
 }
 

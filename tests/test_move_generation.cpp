@@ -320,7 +320,7 @@ TEST_F(GeneratorTest, QuietMovesSortedByHistory) {
 
 TEST_F(GeneratorTest, QuietMovesExclusions) {
   auto word = [](Square from, Square to) { return make_move_word(from, to); };
-  const Move X = NOTHING_EXCLUDED;
+  const Move X = NO_EXCLUDED_MOVE;
   struct Case {
     const char* name;
     const char* fen;

@@ -170,8 +170,8 @@ std::set<Move> generated_moves(const PlyRecord& ply) {
   std::uint32_t keys[CAPTURE_LIST_MAX];
   generate_captures<M, Us>(captures, keys, g_position.pieces[opposite(Us)], ply);
   Move quiet[QUIET_LIST_MAX];
-  generate_quiet_moves<M, Us>(quiet, enemy_attacks_of(Us, ply), 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                              0xFFFFFFFF);
+  generate_quiet_moves<M, Us>(quiet, enemy_attacks_of(Us, ply), NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                              NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
   std::set<Move> all;
   for (const Move* m = captures; *m; ++m) all.insert(*m);
   for (const Move* m = quiet; *m; ++m) all.insert(*m);

@@ -171,7 +171,7 @@ void compare_with_general(MaterialClass m, std::uint32_t seed) {
   scramble_history(m, seed);
   const std::vector<Move> plain = quiet_moves(MATERIAL_CLASS_GENERAL, enemy);
   const Move out0 = plain.empty() ? 0 : plain[0], out1 = plain.size() > 2 ? plain[2] : 0;
-  const Move excluded[5] = {out1, 0, out0, NOTHING_EXCLUDED, 0};
+  const Move excluded[5] = {out1, 0, out0, NO_EXCLUDED_MOVE, 0};
   const std::vector<Move> general = quiet_moves(MATERIAL_CLASS_GENERAL, enemy, excluded);
   reset_history(m);
   scramble_history(m, seed);
@@ -205,8 +205,8 @@ std::vector<Move> legal_moves(MaterialClass m, Source source) {
       generate_captures<M, Us>(caps.moves, caps.keys, g_position.pieces[opposite(Us)], rec);
       for (int i = 0; caps.moves[i]; ++i) candidates.push_back(caps.moves[i]);
       Move quiet[QUIET_LIST_MAX];
-      generate_quiet_moves<M, Us>(quiet, enemy, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED,
-                                  NOTHING_EXCLUDED);
+      generate_quiet_moves<M, Us>(quiet, enemy, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                                  NO_EXCLUDED_MOVE);
       for (int i = 0; quiet[i]; ++i)
         if (!(source == FULL_LIST_WITHOUT_CASTLING && (quiet[i] & MOVE_CASTLING))) candidates.push_back(quiet[i]);
     }
