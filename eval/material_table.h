@@ -28,7 +28,8 @@ struct MaterialEntry {
   std::uint32_t flags;
 };
 
-// Filled once at start-up by init_material_table; read-only afterwards.
+// Filled once at start-up by init_material_table (through init_engine_tables);
+// read-only afterwards.
 extern MaterialEntry material_table[MATERIAL_TABLE_SIZE];
 void init_material_table();
 

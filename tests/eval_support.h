@@ -34,14 +34,10 @@ inline Bitboard bits(std::initializer_list<Square> squares) {
 inline Bitboard flip(Bitboard b) { return __builtin_bswap64(b); }
 
 // Every test of the evaluation starts from the same engine state: the
-// material table filled, the pawn hash empty, the default lazy window.
+// material table filled (by the test environment), the pawn hash empty, the
+// default lazy window.
 class EvalTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool filled = false;
-    if (!filled) init_material_table();
-    filled = true;
-  }
   void SetUp() override {
     clear_pawn_hash_table();
     lazy_eval_low = -500;
