@@ -6,24 +6,27 @@
 #include "core/instance_rules.h"
 #include "position/position.h"
 
+// C's men of kind T when Seen, else none (a constant the compiler drops).
+template <bool Seen, Colour C, PieceType T>
+inline Bitboard men_if(const Position& pos) {
+  if constexpr (Seen)
+    return pos.pieces[make_piece(T, C)];
+  else
+    return 0;
+}
+
 // C's men of kind T when they are class pieces of the instance, else none:
 // the threat terms and the evaluation's piece terms name only these.
 template <MaterialClass M, Colour C, PieceType T>
 inline Bitboard class_men(const Position& pos) {
-  if constexpr (CLASS_PIECE<M, C, T>)
-    return pos.pieces[make_piece(T, C)];
-  else
-    return 0;
+  return men_if<CLASS_PIECE<M, C, T>, C, T>(pos);
 }
 
 // C's men of kind T when the instance handles them (its attacks count), else
 // none.
 template <MaterialClass M, Colour C, PieceType T>
 inline Bitboard handled_men(const Position& pos) {
-  if constexpr (HANDLES<M, C, T>)
-    return pos.pieces[make_piece(T, C)];
-  else
-    return 0;
+  return men_if<HANDLES<M, C, T>, C, T>(pos);
 }
 
 // Whether instance m handles every man on the board.
