@@ -5,7 +5,7 @@
 
 #include "position/checks.h"
 #include "position/exchange.h"
-#include "tests/move_oracles.h"
+#include "move_oracles.h"
 
 using namespace oracle;
 
@@ -27,12 +27,6 @@ std::vector<Move> checks_of(MaterialClass instance, bool pawn_targets, Move extr
   EXPECT_LT(n, CHECK_LIST_MAX);
   EXPECT_EQ(list[n + 1], 0xDEADu) << "written past the terminator";
   return out;
-}
-
-std::string text_of(const std::vector<Move>& moves) {
-  std::vector<Move> v = moves;
-  v.push_back(MOVE_NONE);
-  return list_text(v.data());
 }
 
 struct CheckCase {
@@ -108,7 +102,7 @@ TEST(QuietChecks, EdgeCaseLists) {
   for (const CheckCase& c : CHECK_CASES) {
     set_position_fen(c.fen);
     ASSERT_TRUE(position_is_valid()) << c.what;
-    EXPECT_EQ(text_of(checks_of(c.instance, c.pawn_targets, c.extra_1, c.extra_2)), c.expected) << c.what;
+    EXPECT_EQ(list_text(checks_of(c.instance, c.pawn_targets, c.extra_1, c.extra_2)), c.expected) << c.what;
   }
 }
 
@@ -125,7 +119,7 @@ TEST(QuietChecks, ColourTwinsListMirroredMoves) {
     std::vector<Move> twin = checks_of(mirror_instance(c.instance), c.pawn_targets);
     std::sort(mirrored.begin(), mirrored.end());
     std::sort(twin.begin(), twin.end());
-    EXPECT_EQ(text_of(twin), text_of(mirrored)) << c.what << " mirrored: " << mirrored_fen;
+    EXPECT_EQ(list_text(twin), list_text(mirrored)) << c.what << " mirrored: " << mirrored_fen;
   }
 }
 
@@ -255,7 +249,7 @@ TEST(QuietChecks, ListsExactlyTheChecksItsRulesCover) {
           for (const Move* l = list; *l != MOVE_NONE; ++l) {
             listed.insert(*l);
             ++listed_total;
-            ASSERT_TRUE(candidates.count(*l)) << p.fen << " flag " << flag << ": " << oracle::text_of(*l);
+            ASSERT_TRUE(candidates.count(*l)) << p.fen << " flag " << flag << ": " << move_text(*l);
             // Every listed move gives check once made.
             UndoRecord undo;
             PlyRecord child{};
@@ -264,7 +258,7 @@ TEST(QuietChecks, ListsExactlyTheChecksItsRulesCover) {
             compute_attack_maps<M>(child);
             const bool check = gives_check<Us>(child);
             unmake_move<M, Us>(*l, undo);
-            ASSERT_TRUE(check) << p.fen << " flag " << flag << ": " << oracle::text_of(*l);
+            ASSERT_TRUE(check) << p.fen << " flag " << flag << ": " << move_text(*l);
           }
           ASSERT_EQ(listed, required) << material_class_name(M) << " " << p.fen << " flag " << flag << "\n listed "
                                       << list_text(list);

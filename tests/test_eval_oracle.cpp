@@ -13,6 +13,7 @@
 #include <string>
 
 #include "eval_support.h"
+#include "move_oracles.h"
 #include "position/position_command.h"
 #include "tables/eval_tables.h"
 #include "tables/pawn_tables.h"
@@ -78,36 +79,8 @@ Bitboard men_of(Colour c) {
   return b;
 }
 
-Bitboard walk(int s, const int (*d)[2], int n, bool slide) {
-  Bitboard b = 0;
-  for (int i = 0; i < n; ++i) {
-    for (int f = s % 8 + d[i][0], r = s / 8 + d[i][1]; on_board(f, r); f += d[i][0], r += d[i][1]) {
-      b |= square_bit(sq(f, r));
-      if (!slide || man(sq(f, r)) != EMPTY) break;
-    }
-  }
-  return b;
-}
-
-Bitboard attacks_from(int s) {
-  static const int KNIGHT_STEPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-  static const int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-  static const int DIAGONALS[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  static const int LINES[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  switch (type_of(man(s))) {
-    case KNIGHT: return walk(s, KNIGHT_STEPS, 8, false);
-    case KING: return walk(s, KING_STEPS, 8, false);
-    case BISHOP: return walk(s, DIAGONALS, 4, true);
-    case ROOK: return walk(s, LINES, 4, true);
-    case QUEEN: return walk(s, DIAGONALS, 4, true) | walk(s, LINES, 4, true);
-    default: break;
-  }
-  const int up = colour_of(man(s)) == WHITE ? 1 : -1;
-  Bitboard b = 0;
-  for (int df : {-1, 1})
-    if (on_board(s % 8 + df, s / 8 + up)) b |= square_bit(sq(s % 8 + df, s / 8 + up));
-  return b;
-}
+// What the man on s attacks, by walking the board.
+Bitboard attacks_from(int s) { return oracle::man_attacks(man(s), s, g_position.occupied); }
 
 // The squares in front of s on its file, as colour c moves.
 Bitboard ahead_on_file(Colour c, int s) {
@@ -511,7 +484,7 @@ TEST_F(EvalOracle, TablesFollowTheirRules) {
 
 TEST_F(EvalOracle, GamePositions) {
   Tally tally;
-  for (const GameLine& game : read_games()) {
+  for (const GameRecord& game : load_games()) {
     setup(game.fen);
     for (std::size_t i = 0;; ++i) {
       compare_instances(side_to_move, tally);

@@ -21,17 +21,6 @@ namespace {
 // also in the sanitizer build.
 constexpr std::uint64_t WALK_LEAVES_MAX = 4000;
 
-bool sets_equal(const PlyRecord& a, const PlyRecord& b) {
-  return a.attacked_by_white == b.attacked_by_white && a.attacked_by_black == b.attacked_by_black &&
-         a.threatened_white == b.threatened_white && a.threatened_black == b.threatened_black;
-}
-
-PlyRecord attack_maps_of(MaterialClass m) {
-  PlyRecord rec{};
-  dispatch_material_class(m, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
-  return rec;
-}
-
 // The instances whose men fit the position (the class it belongs to for the
 // attack sets).
 std::vector<MaterialClass> fitting_instances() {
@@ -134,7 +123,7 @@ class EvalWalks : public EvalTest {};
 template <typename F>
 int for_each_game_position(F&& f) {
   int positions = 0;
-  for (const GameLine& game : read_games()) {
+  for (const GameRecord& game : load_games()) {
     setup(game.fen);
     for (std::size_t i = 0;; ++i) {
       f();
@@ -150,7 +139,7 @@ int for_each_game_position(F&& f) {
 TEST_F(EvalWalks, PerftNodesInEveryFittingInstance) {
   MirrorStats stats;
   std::uint64_t nodes = 0;
-  for (const PerftLine& line : read_perft_lines()) {
+  for (const PerftCase& line : load_perft_cases()) {
     int depth = 0;
     while (depth < static_cast<int>(line.counts.size()) && line.counts[depth] <= WALK_LEAVES_MAX) ++depth;
     if (depth == 0) depth = 1;
@@ -264,7 +253,7 @@ TEST_F(EvalWalks, MaterialOnlyScoreIsTheSameInEveryCopy) {
 // rook-pawn step can set its score apart (to 0).
 TEST_F(EvalWalks, PawnEndingsMatchThePawnCopy) {
   int compared = 0;
-  for (const PerftLine& line : read_perft_lines()) {
+  for (const PerftCase& line : load_perft_cases()) {
     if (line.instance != MATERIAL_CLASS_PAWNS) continue;
     int depth = 0;
     while (depth < static_cast<int>(line.counts.size()) && line.counts[depth] <= 20000) ++depth;

@@ -6,7 +6,7 @@
 #include "position/gain_moves.h"
 #include "position/history.h"
 #include "tables/quiet_gain.h"
-#include "tests/move_oracles.h"
+#include "move_oracles.h"
 
 using namespace oracle;
 
@@ -210,13 +210,6 @@ void reset_history() {
 constexpr const char* START_WHITE_ALL =
     "g1f3 b1c3 b2b3 c2c4 g2g4 c2c3 f2f3 g2g3 b2b4 f2f4 e2e4 b1a3 a2a4 h2h4 h2h3 g1h3 a2a3 e2e3 d2d4 d2d3";
 
-std::string mirrored_text(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= '1' && c <= '8') c = static_cast<char>('1' + '8' - c);
-  return out;
-}
-
 struct GainCase {
   const char* what;
   MaterialClass instance;
@@ -227,7 +220,7 @@ struct GainCase {
   const char* expected;
 };
 
-const std::string START_BLACK_ALL = mirrored_text(START_WHITE_ALL);
+const std::string START_BLACK_ALL = mirror_move_text(START_WHITE_ALL);
 constexpr const char* KINGS_W = "4k3/8/8/8/8/8/8/4K3 w - -";
 constexpr const char* KINGS_B = "4k3/8/8/8/8/8/8/4K3 b - -";
 constexpr MaterialClass GENERAL = MATERIAL_CLASS_GENERAL;

@@ -29,30 +29,29 @@ namespace {
 // Counts up to this size belong to the quick test; larger ones to the deep one.
 constexpr std::uint64_t SHALLOW_COUNT_MAX = 2'000'000;
 
-using PerftLine = test::PerftCase;
-using Game = test::GameRecord;
-
-std::vector<PerftLine> perft_lines() { return test::load_perft_cases(); }
-std::vector<Game> games() { return test::load_games(); }
-
-void set_up_checked(const PerftLine& p) {
+void set_up_checked(const PerftCase& p) {
   set_position_fen(p.fen.c_str());
   ASSERT_TRUE(position_is_valid()) << p.fen;
   ASSERT_TRUE(instance_accepts_position(p.instance)) << p.fen;
 }
 
+// Compares every count of the table from low to high (0: no bound); a range
+// that holds no count fails rather than passing with nothing compared.
 void check_counts(std::uint64_t low, std::uint64_t high) {
-  const auto lines = perft_lines();
+  const auto lines = load_perft_cases();
   ASSERT_GE(lines.size(), 30u);
-  for (const PerftLine& p : lines) {
+  int compared = 0;
+  for (const PerftCase& p : lines) {
     ASSERT_NE(p.instance, MATERIAL_CLASS_COUNT) << p.fen;
     for (std::size_t d = 0; d < p.counts.size(); ++d) {
       if (p.counts[d] < low || (high && p.counts[d] > high)) continue;
       set_up_checked(p);
       EXPECT_EQ(perft(p.instance, static_cast<int>(d + 1)), p.counts[d])
           << material_class_name(p.instance) << " depth " << d + 1 << " " << p.fen;
+      ++compared;
     }
   }
+  EXPECT_GT(compared, 0) << "no count between " << low << " and " << high;
 }
 
 }  // namespace
@@ -138,9 +137,7 @@ int positions_compared = 0;
 // Compares every list of instance m with the general instance's at the
 // current position (side_to_move to move).
 void compare_with_general(MaterialClass m, std::uint32_t seed) {
-  PlyRecord general_rec{}, rec{};
-  compute_attack_maps<MATERIAL_CLASS_GENERAL>(general_rec);
-  dispatch_material_class(m, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+  const PlyRecord general_rec = attack_maps_of(MATERIAL_CLASS_GENERAL), rec = attack_maps_of(m);
   ASSERT_EQ(rec.attacked_by_white, general_rec.attacked_by_white);
   ASSERT_EQ(rec.attacked_by_black, general_rec.attacked_by_black);
   const Bitboard enemy = enemy_attacks(rec);
@@ -246,7 +243,7 @@ void compare_evasions_with_full_list(MaterialClass m) {
 // instance and in the line's own.
 TEST(Differential, InstancesAgreeOnWalkedPositions) {
   positions_compared = 0;
-  for (const PerftLine& p : perft_lines()) {
+  for (const PerftCase& p : load_perft_cases()) {
     set_up_checked(p);
     const Colour root = side_to_move;
     const int depth = p.counts.size() > 2 && p.counts[2] <= 10000 ? 3 : 2;
@@ -275,7 +272,7 @@ TEST(Differential, InstancesAgreeOnWalkedPositions) {
 TEST(Differential, GamesReplayThroughGeneratedMoves) {
   positions_compared = 0;
   int plies = 0;
-  for (const Game& g : games()) {
+  for (const GameRecord& g : load_games()) {
     set_position_fen(g.fen.c_str());
     ASSERT_TRUE(position_is_valid()) << g.fen;
     for (const std::string& text : g.moves) {

@@ -3,18 +3,16 @@
 
 #include <random>
 
+#include "move_oracles.h"
 #include "position/lookups.h"
 #include "tables/attacks.h"
 #include "tables/keys.h"
 #include "tables/psq.h"
+#include "test_support.h"
 
 namespace {
 
-Bitboard squares(std::initializer_list<Square> list) {
-  Bitboard b = 0;
-  for (Square s : list) b |= square_bit(s);
-  return b;
-}
+using test::squares;
 
 TEST(Keys, CastleKeysAreLinearUnderXor) {
   EXPECT_EQ(castle_keys[0], 0u);
@@ -113,22 +111,6 @@ TEST(ShiftTables, DiagonalShifts) {
   }
 }
 
-// A slider's attacks by walking rays square by square.
-Bitboard ray_walk(Square s, Bitboard occupied, const int (*dirs)[2], int ndirs) {
-  Bitboard attacks = 0;
-  for (int d = 0; d < ndirs; ++d) {
-    int f = file_of(s) + dirs[d][0], r = rank_of(s) + dirs[d][1];
-    for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += dirs[d][0], r += dirs[d][1]) {
-      attacks |= square_bit(make_square(f, r));
-      if (occupied & square_bit(make_square(f, r))) break;
-    }
-  }
-  return attacks;
-}
-
-constexpr int ROOK_DIRS[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int BISHOP_DIRS[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-
 Position position_with_occupancy(Bitboard occupied) {
   Position pos{};
   for (Bitboard b = occupied; b;) {
@@ -150,8 +132,8 @@ TEST(SliderLookups, EqualRayWalkOnRandomOccupancies) {
     if (trial % 3 == 2) occ &= rng() & rng();
     const Position pos = position_with_occupancy(occ);
     for (Square s = 0; s < 64; ++s) {
-      ASSERT_EQ(rook_attacks(s, pos), ray_walk(s, occ, ROOK_DIRS, 4)) << s << " " << occ;
-      ASSERT_EQ(bishop_attacks(s, pos), ray_walk(s, occ, BISHOP_DIRS, 4)) << s << " " << occ;
+      ASSERT_EQ(rook_attacks(s, pos), oracle::ray_walk(s, oracle::STRAIGHT_STEPS, occ)) << s << " " << occ;
+      ASSERT_EQ(bishop_attacks(s, pos), oracle::ray_walk(s, oracle::DIAGONAL_STEPS, occ)) << s << " " << occ;
     }
   }
 }
