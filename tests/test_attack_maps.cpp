@@ -93,7 +93,7 @@ struct ThreatCase {
   bool threatened;
 };
 
-TEST(AttackMaps, ThreatCases) {
+TEST(AttackMaps, ThreatDependsOnDefenceAndInstance) {
   const ThreatCase cases[] = {
       {"rook defended by a pawn, attacked by a knight", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/2N5/8/4K3 w - -",
        D5, true},
@@ -115,7 +115,7 @@ TEST(AttackMaps, ThreatCases) {
   }
 }
 
-TEST(AttackMaps, InitialPositionAndEdges) {
+TEST(AttackMaps, StartPositionAndNoWrapOrXray) {
   set_position_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   PlyRecord rec{};
   compute_attack_maps<MATERIAL_CLASS_GENERAL>(rec);

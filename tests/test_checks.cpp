@@ -98,7 +98,7 @@ const CheckCase CHECK_CASES[] = {
      NO, NO, "e5d3 e5f3 e5c4 e5g4 e5c6 e5g6 e5d7 e5f7"},
 };
 
-TEST(QuietChecks, EdgeCaseLists) {
+TEST(QuietChecks, ExactListsInGenerationOrder) {
   for (const CheckCase& c : CHECK_CASES) {
     set_position_fen(c.fen);
     ASSERT_TRUE(position_is_valid()) << c.what;

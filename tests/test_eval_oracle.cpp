@@ -482,7 +482,7 @@ TEST_F(EvalOracle, TablesFollowTheirRules) {
   }
 }
 
-TEST_F(EvalOracle, GamePositions) {
+TEST_F(EvalOracle, EveryInstanceMatchesTheReference) {
   Tally tally;
   for (const GameRecord& game : load_games()) {
     setup(game.fen);
@@ -496,7 +496,7 @@ TEST_F(EvalOracle, GamePositions) {
   EXPECT_GT(tally.compared, 25000u);
 }
 
-TEST_F(EvalOracle, RandomSetUps) {
+TEST_F(EvalOracle, EveryInstanceMatchesTheReferenceUnderAnyEntryAndWindow) {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   Tally tally;

@@ -1,4 +1,4 @@
-// The evaluation's precomputed tables: the worked examples, and the colour
+// The evaluation's precomputed tables: sample entries, and the colour
 // mirror between every white and black twin table.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace eval_test;
 
 namespace {
 
-TEST(EvalTables, SquareRuleExamples) {
+TEST(EvalTables, SquareRuleMasksByPawnAndSideToMove) {
   struct Case {
     Square pawn;
     Colour side;
@@ -33,7 +33,7 @@ TEST(EvalTables, SquareRuleExamples) {
     EXPECT_EQ(square_rule_masks[WHITE][c.pawn][c.side], c.expected) << "pawn " << c.pawn << " side " << c.side;
 }
 
-TEST(EvalTables, KeySquareExamples) {
+TEST(EvalTables, KeySquareMasksByPawn) {
   struct Case {
     Colour colour;
     Square pawn;
@@ -103,7 +103,7 @@ TEST(EvalTables, PawnStructureMasksOfE4) {
   EXPECT_EQ(pawn_structure_masks[PAWN_MASK_ADJACENT][A4], file_bits(1));
 }
 
-TEST(EvalTables, ShelterExamples) {
+TEST(EvalTables, ShelterValuesCountTheNearestPawnOfAFile) {
   // Pattern bit 3k + j: file j of the zone, relative rank k + 2.
   auto bit = [](int file, int relative_rank) { return 1 << (3 * (relative_rank - 2) + file); };
   struct Case {

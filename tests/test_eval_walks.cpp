@@ -136,7 +136,7 @@ int for_each_game_position(F&& f) {
   return positions;
 }
 
-TEST_F(EvalWalks, PerftNodesInEveryFittingInstance) {
+TEST_F(EvalWalks, SetsPawnEntriesAndMirrorAgreeAtWalkNodes) {
   MirrorStats stats;
   std::uint64_t nodes = 0;
   for (const PerftCase& line : load_perft_cases()) {
@@ -171,7 +171,7 @@ TEST_F(EvalWalks, PerftNodesInEveryFittingInstance) {
   EXPECT_GT(nodes, 20000u);
 }
 
-TEST_F(EvalWalks, GamePositions) {
+TEST_F(EvalWalks, SetsPawnEntriesAndMirrorAgreeInGames) {
   MirrorStats stats;
   const int positions = for_each_game_position([&] { check_position(side_to_move, stats); });
   print_stats("game positions", stats);
@@ -180,7 +180,7 @@ TEST_F(EvalWalks, GamePositions) {
 
 // With a window that sends everything down the material-only path, the
 // sets still equal the attack maps and the mirror still holds.
-TEST_F(EvalWalks, GamePositionsOnTheMaterialOnlyPath) {
+TEST_F(EvalWalks, MaterialOnlyPathKeepsTheSetsAndTheMirror) {
   lazy_eval_low = 500;
   MirrorStats stats;
   for_each_game_position([&] { check_position(side_to_move, stats); });

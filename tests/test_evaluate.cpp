@@ -509,7 +509,7 @@ TEST_F(Evaluate, SquareRuleDependsOnTheSideToMove) {
 
 // The terms beyond material, piece squares and pawn structure, worked by hand
 // from the constants.
-TEST_F(Evaluate, WorkedTermsOfTheInstances) {
+TEST_F(Evaluate, TermsAddUpFromTheConstants) {
   struct Case {
     const char* name;
     const char* fen;

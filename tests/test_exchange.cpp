@@ -85,7 +85,7 @@ const SeeCase SEE_CASES[] = {
      true},
 };
 
-TEST(StaticExchange, EdgeCasesForBothColourTwins) {
+TEST(StaticExchange, VerdictsHoldForBothColourTwins) {
   for (const SeeCase& c : SEE_CASES) {
     set_position_fen(c.fen);
     EXPECT_EQ(see(c.instance, c.move), c.passes) << c.what << " (White)";

@@ -75,7 +75,7 @@ const int PAWN_ROWS[6][8] = {
     {3, 8, 15, 10, 7, 8, 3, 2}, {12, 15, 15, 10, 14, 13, 9, 11}, {10, 10, 13, 9, 12, 11, 10, 8},
 };
 
-TEST(QuietGainTable, HoldsTheGivenRows) {
+TEST(QuietGainTable, HoldsTheHandSetRows) {
   for (const GivenRow& row : GIVEN_ROWS) {
     std::istringstream in(row.entries);
     std::string to;
@@ -253,7 +253,7 @@ const GainCase GAIN_CASES[] = {
     {"general: the queen moves", GENERAL, "4k3/8/8/8/8/8/8/3QK3 w - -", 11, 0, 0, "d1d4 d1g4 e1f1 e1f2"},
 };
 
-TEST(QuietMovesByGain, EdgeCaseLists) {
+TEST(QuietMovesByGain, ExactListsByThresholdAndPreferredMove) {
   reset_history();
   for (const GainCase& c : GAIN_CASES) {
     set_position_fen(c.fen);

@@ -94,7 +94,7 @@ int replay_games_in_instance(const std::vector<GameRecord>& games) {
   return checked;
 }
 
-TEST(MakeMove, GamesReplayInEveryInstance) {
+TEST(MakeMove, EveryMoveRoundTripsInEveryInstance) {
   const auto games = test::load_games();
   ASSERT_GE(games.size(), 100u);
   std::map<std::string, int> counts;
@@ -121,7 +121,7 @@ struct WorkedMove {
   int material_index_change;
 };
 
-TEST(MakeMove, WorkedMoves) {
+TEST(MakeMove, SpecialMovesSetTheirFields) {
   constexpr int ANY = 0x7FFFFFFF;
   const WorkedMove cases[] = {
       {"knight promotion by capture", MATERIAL_CLASS_GENERAL, "6rk/7P/8/8/8/8/8/K7 w - -",

@@ -153,7 +153,7 @@ const WorkedCase WORKED_CASES[] = {
     {"KRNNPPPPPPP-KRRNPPP", -2 - 1396, 40, 0},
 };
 
-TEST_F(MaterialTable, WorkedEntries) {
+TEST_F(MaterialTable, EntriesOfNamedMaterials) {
   for (const WorkedCase& c : WORKED_CASES) {
     SCOPED_TRACE(c.men);
     const MaterialEntry& e = material_entry(index_of(parse_men(c.men)));
@@ -164,7 +164,7 @@ TEST_F(MaterialTable, WorkedEntries) {
 }
 
 // The index the position computes from a board selects the entry.
-TEST_F(MaterialTable, EntriesOfSetUpPositions) {
+TEST_F(MaterialTable, BoardIndexSelectsTheEntry) {
   struct {
     const char* fen;
     std::uint32_t index;

@@ -38,7 +38,7 @@ class GeneratorTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- tables
 
-TEST(EvasionTables, CheckBlockExamples) {
+TEST(EvasionTables, CheckBlockOfLinesAndContacts) {
   struct Case {
     Square king, checker;
     Bitboard block, king_escape;

@@ -106,7 +106,7 @@ const ValidityCase VALIDITY_CASES[] = {
      YES, YES},
 };
 
-TEST(MoveValidity, EdgeCasesForBothColourTwins) {
+TEST(MoveValidity, VerdictsHoldForBothColourTwins) {
   for (const ValidityCase& c : VALIDITY_CASES) {
     for (bool mirrored : {false, true}) {
       const std::string fen = mirrored ? mirror_fen(c.fen) : std::string(c.fen);

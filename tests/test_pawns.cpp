@@ -20,7 +20,7 @@ struct StructureCase {
   int passed_black;
 };
 
-TEST_F(PawnStructure, WorkedScoresAndPassedFiles) {
+TEST_F(PawnStructure, ScoresAndPassedFilesOfStructures) {
   const StructureCase cases[] = {
       {"no pawns", 0, 0, 0, 0, 0, 0},
       {"lone e4: isolated, open, passed", squares({E4}), 0, -923, -324, 0x10, 0},

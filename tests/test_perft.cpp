@@ -269,7 +269,7 @@ TEST(Differential, InstancesAgreeOnWalkedPositions) {
 // Replays the games with the general instance's legal moves: every game move
 // must be among them; each position on the way is compared across the
 // instances that could run on it.
-TEST(Differential, GamesReplayThroughGeneratedMoves) {
+TEST(Differential, EveryGameMoveIsGenerated) {
   positions_compared = 0;
   int plies = 0;
   for (const GameRecord& g : load_games()) {

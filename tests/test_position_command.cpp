@@ -84,7 +84,7 @@ TEST(SetPositionFromCommand, LineForms) {
   EXPECT_TRUE(test::derived_fields_match(side_to_move, true));
 }
 
-TEST(SetPositionFromCommand, WorkedSequences) {
+TEST(SetPositionFromCommand, MovesSetKeysRightsAndSpecialMoves) {
   after("position startpos moves e2e4");
   EXPECT_EQ(g_position.ep_square, 0u);
   EXPECT_EQ(side_to_move, BLACK);

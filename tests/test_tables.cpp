@@ -53,7 +53,7 @@ TEST(CastleRightsMask, OnlyHomeSquaresClearRights) {
   }
 }
 
-TEST(PieceSquare, WorkedValues) {
+TEST(PieceSquare, ValuesOfCornerCentreAndHomeSquares) {
   struct Case { PieceCode man; Square s; int opening, endgame; };
   const Case cases[] = {
       {WHITE_KNIGHT, A1, -3492, -448}, {WHITE_BISHOP, D4, 672, 98}, {WHITE_QUEEN, A1, -789, -648},
@@ -76,7 +76,7 @@ TEST(PieceSquare, BlackMirrorsWhite) {
     }
 }
 
-TEST(RotatedLayouts, WorkedBits) {
+TEST(RotatedLayouts, BitsOfLineEndsAndPermutation) {
   EXPECT_EQ(rotated_bit_r90[A1], square_bit(7));
   EXPECT_EQ(rotated_bit_a8h1[A1], square_bit(0));
   EXPECT_EQ(rotated_bit_a1h8[A1], square_bit(28));
@@ -138,7 +138,7 @@ TEST(SliderLookups, EqualRayWalkOnRandomOccupancies) {
   }
 }
 
-TEST(SliderLookups, WorkedCases) {
+TEST(SliderLookups, EmptyBoardAndBlockedRays) {
   const Position empty{};
   EXPECT_EQ(popcount(rook_attacks(A1, empty)), 14);
   EXPECT_EQ(bishop_attacks(A1, empty), squares({B2, C3, D4, E5, F6, G7, H8}));
@@ -152,7 +152,7 @@ TEST(SliderLookups, WorkedCases) {
   EXPECT_EQ(bishop_attacks(G8, corner), squares({H7, F7}));
 }
 
-TEST(LeaperTables, WorkedCases) {
+TEST(LeaperTables, TargetsAtKnightAndKingDistances) {
   EXPECT_EQ(knight_attacks[A1], squares({B3, C2}));
   EXPECT_EQ(king_attacks[E1], squares({D1, F1, D2, E2, F2}));
   EXPECT_EQ(pawn_attacks[WHITE][A2], squares({B3}));
