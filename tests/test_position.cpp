@@ -80,6 +80,7 @@ TEST(Fen, FieldsAndCounters) {
 
 TEST(Fen, EnPassantNeedsACapturer) {
   struct Case { const char* fen; std::uint32_t ep; };
+  // clang-format off
   const Case cases[] = {
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e3", E3},   // black pawn beside the pushed pawn
       {"4k3/8/8/8/2p1P3/8/8/4K3 b - e3", 0},   // c4 is not beside e4
@@ -90,6 +91,7 @@ TEST(Fen, EnPassantNeedsACapturer) {
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e9", 0},
       {"4k3/8/8/8/3pP3/4B3/8/4K3 b - e3", 0},  // the passed square is occupied
   };
+  // clang-format on
   for (const Case& c : cases) {
     set_position_fen(c.fen);
     EXPECT_EQ(g_position.ep_square, c.ep) << c.fen;
