@@ -23,10 +23,10 @@
 #include "eval/pawns.h"
 #include "position/fen.h"
 #include "position/instance_men.h"
-#include "position/perft.h"
-#include "position/position_check.h"
 #include "position/node_hook.h"
+#include "position/perft.h"
 #include "position/ply_record.h"
+#include "position/position_check.h"
 
 namespace {
 

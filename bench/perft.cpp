@@ -15,11 +15,11 @@
 
 #include "core/instance_rules.h"
 #include "eval/engine_tables.h"
-#include "position/move_text.h"
 #include "position/fen.h"
 #include "position/instance_men.h"
-#include "position/position_check.h"
+#include "position/move_text.h"
 #include "position/node_hook.h"
+#include "position/position_check.h"
 
 namespace {
 

@@ -11,9 +11,7 @@ constexpr const char* CLASS_NAMES[MATERIAL_CLASS_COUNT] = {
 // clang-format on
 }  // namespace
 
-const char* material_class_name(MaterialClass m) {
-  return m >= 0 && m < MATERIAL_CLASS_COUNT ? CLASS_NAMES[m] : "?";
-}
+const char* material_class_name(MaterialClass m) { return m >= 0 && m < MATERIAL_CLASS_COUNT ? CLASS_NAMES[m] : "?"; }
 
 MaterialClass material_class_from_name(const char* name) {
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m)

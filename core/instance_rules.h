@@ -76,8 +76,8 @@ constexpr InstanceRules endgame_rules(std::uint32_t white, std::uint32_t black, 
 }
 
 constexpr InstanceRules instance_rules(MaterialClass m) {
-  constexpr std::uint32_t N = piece_type_bit(KNIGHT), B = piece_type_bit(BISHOP),
-                          R = piece_type_bit(ROOK), Q = piece_type_bit(QUEEN);
+  constexpr std::uint32_t N = piece_type_bit(KNIGHT), B = piece_type_bit(BISHOP), R = piece_type_bit(ROOK),
+                          Q = piece_type_bit(QUEEN);
   switch (m) {
     case MATERIAL_CLASS_GENERAL: return GENERAL_RULES;
     case MATERIAL_CLASS_PAWNS: return endgame_rules(NO_PIECES, NO_PIECES, false, false);
@@ -187,16 +187,16 @@ void for_each_material_class(F&& f) {
 }
 
 // Expands MACRO(M) for each of the twelve classes, for explicit instantiation.
-#define VANTOR_FOR_EACH_MATERIAL_CLASS(MACRO)          \
-  MACRO(MATERIAL_CLASS_GENERAL)                        \
-  MACRO(MATERIAL_CLASS_PAWNS)                          \
-  MACRO(MATERIAL_CLASS_BISHOPS)                        \
-  MACRO(MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS)    \
-  MACRO(MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS)    \
-  MACRO(MATERIAL_CLASS_KNIGHTS)                        \
-  MACRO(MATERIAL_CLASS_QUEENS)                         \
-  MACRO(MATERIAL_CLASS_ROOKS)                          \
-  MACRO(MATERIAL_CLASS_ROOKS_BISHOPS)                  \
-  MACRO(MATERIAL_CLASS_ROOKS_KNIGHTS)                  \
-  MACRO(MATERIAL_CLASS_CASTLING)                       \
+#define VANTOR_FOR_EACH_MATERIAL_CLASS(MACRO)       \
+  MACRO(MATERIAL_CLASS_GENERAL)                     \
+  MACRO(MATERIAL_CLASS_PAWNS)                       \
+  MACRO(MATERIAL_CLASS_BISHOPS)                     \
+  MACRO(MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS) \
+  MACRO(MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS) \
+  MACRO(MATERIAL_CLASS_KNIGHTS)                     \
+  MACRO(MATERIAL_CLASS_QUEENS)                      \
+  MACRO(MATERIAL_CLASS_ROOKS)                       \
+  MACRO(MATERIAL_CLASS_ROOKS_BISHOPS)               \
+  MACRO(MATERIAL_CLASS_ROOKS_KNIGHTS)               \
+  MACRO(MATERIAL_CLASS_CASTLING)                    \
   MACRO(MATERIAL_CLASS_MIXED)

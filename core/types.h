@@ -6,10 +6,10 @@
 #include <cstdint>
 
 using Bitboard = std::uint64_t;
-using Square = std::int32_t;    // a1 = 0, b1 = 1, ..., h8 = 63
-using Colour = std::int32_t;    // WHITE 0, BLACK 1
-using PieceCode = std::int32_t; // mailbox content, see the table below
-using Move = std::uint32_t;     // see the bit layout below
+using Square = std::int32_t;     // a1 = 0, b1 = 1, ..., h8 = 63
+using Colour = std::int32_t;     // WHITE 0, BLACK 1
+using PieceCode = std::int32_t;  // mailbox content, see the table below
+using Move = std::uint32_t;      // see the bit layout below
 // The front end's word for a parsed long-algebraic move (flag bits in
 // position/protocol_move.h). Shares only the square fields and the queen bit
 // with Move, so the two never compare.

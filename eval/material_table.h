@@ -24,7 +24,7 @@ inline constexpr std::uint32_t MAT_OPPOSITE_BISHOPS = 0x0080;
 inline constexpr std::uint32_t MAT_ROOK_PAWN_DRAW = 0x0020;
 
 struct MaterialEntry {
-  std::int32_t score;   // correction added to material_balance * 3717, in 1/32 units, White's view
+  std::int32_t score;  // correction added to material_balance * 3717, in 1/32 units, White's view
   std::uint32_t flags;
 };
 

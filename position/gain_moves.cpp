@@ -1,9 +1,9 @@
 #include "position/gain_moves.h"
 
+#include "position/history.h"
 #include "position/lookups.h"
 #include "position/move_sort.h"
 #include "position/position.h"
-#include "position/history.h"
 #include "tables/attacks.h"
 #include "tables/quiet_gain.h"
 

@@ -12,10 +12,10 @@
 #include "position/captures.h"
 #include "position/evasions.h"
 #include "position/make_move.h"
-#include "position/position.h"
-#include "position/quiet_moves.h"
 #include "position/node_hook.h"
 #include "position/ply_record.h"
+#include "position/position.h"
+#include "position/quiet_moves.h"
 
 // The root of a walk uses this record of search_stack, as the root search
 // does; each ply below takes the next one.

@@ -10,9 +10,9 @@
 #include "position/evasions.h"
 #include "position/fen.h"
 #include "position/perft.h"
+#include "position/ply_record.h"
 #include "position/position.h"
 #include "position/quiet_moves.h"
-#include "position/ply_record.h"
 #include "test_support.h"
 
 namespace test_lists {

@@ -33,9 +33,7 @@ Sets scanned_sets(MaterialClass m) {
   }
   for (Colour victim : {WHITE, BLACK}) {
     const Colour attacker = opposite(victim);
-    auto class_men = [&](PieceType t) {
-      return is_class_piece(m, victim, t) ? pos.pieces[make_piece(t, victim)] : 0;
-    };
+    auto class_men = [&](PieceType t) { return is_class_piece(m, victim, t) ? pos.pieces[make_piece(t, victim)] : 0; };
     const Bitboard rq = class_men(ROOK) | class_men(QUEEN);
     Bitboard t = by_kind[attacker][PAWN] & (class_men(KNIGHT) | class_men(BISHOP) | rq);
     t |= by_kind[attacker][KNIGHT] & rq;
@@ -95,8 +93,8 @@ struct ThreatCase {
 
 TEST(AttackMaps, ThreatDependsOnDefenceAndInstance) {
   const ThreatCase cases[] = {
-      {"rook defended by a pawn, attacked by a knight", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/2N5/8/4K3 w - -",
-       D5, true},
+      {"rook defended by a pawn, attacked by a knight", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/2N5/8/4K3 w - -", D5,
+       true},
       {"defended rook attacked only by a rook", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/8/8/3RK3 w - -", D5, false},
       {"undefended rook attacked by a rook", MATERIAL_CLASS_GENERAL, "4k3/8/8/3r4/8/8/8/3RK3 w - -", D5, true},
       {"queen attacked by the king, defended", MATERIAL_CLASS_GENERAL, "8/8/8/8/8/2k5/3Q4/3RK3 w - -", D2, false},
@@ -162,7 +160,10 @@ TEST(AttackMaps, ThreatTermsOfEveryInstance) {
       {MATERIAL_CLASS_MIXED, ALL, ALL},
   };
   // The victim on d5 is defended by a pawn on c6; each attacker reaches d5.
-  struct Attacker { char kind; Square from; };
+  struct Attacker {
+    char kind;
+    Square from;
+  };
   const Attacker attackers[] = {{'P', E4}, {'N', C3}, {'B', F3}, {'R', D1}, {'Q', D2}, {'K', E6}};
   const PieceType kinds[] = {0, PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
   auto kind_of = [&](char letter) { return kinds[std::string(" PNBRQK").find(letter)]; };
@@ -192,8 +193,8 @@ TEST(AttackMaps, ThreatTermsOfEveryInstance) {
           const Bitboard threatened = victim_colour == WHITE ? rec.threatened_white : rec.threatened_black;
           const bool expected = terms.find(std::string{a.kind, victim}) != std::string::npos;
           EXPECT_EQ((threatened & square_bit(victim_square)) != 0, expected)
-              << material_class_name(row.instance) << " " << (attacker_colour == WHITE ? "white " : "black ")
-              << a.kind << " against " << victim << " (" << fen << ")";
+              << material_class_name(row.instance) << " " << (attacker_colour == WHITE ? "white " : "black ") << a.kind
+              << " against " << victim << " (" << fen << ")";
         }
       }
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "move_oracles.h"
 #include "position/checks.h"
 #include "position/exchange.h"
-#include "move_oracles.h"
 
 using namespace oracle;
 

@@ -8,10 +8,10 @@
 #include <map>
 
 #include "eval_support.h"
-#include "position/position_command.h"
 #include "position/attack_maps.h"
 #include "position/perft.h"
 #include "position/position_check.h"
+#include "position/position_command.h"
 
 using namespace eval_test;
 

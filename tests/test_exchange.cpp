@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "position/exchange.h"
 #include "move_oracles.h"
+#include "position/exchange.h"
 
 using namespace oracle;
 

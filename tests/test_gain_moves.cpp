@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "move_oracles.h"
 #include "position/gain_moves.h"
 #include "position/history.h"
 #include "tables/quiet_gain.h"
-#include "move_oracles.h"
 
 using namespace oracle;
 

@@ -136,12 +136,12 @@ TEST(MakeMove, SpecialMovesSetTheirFields) {
        make_move_word(A7, A8, MOVE_PROMOTE_ROOK), WHITE_KNIGHT, ANY, 0, 0, 324 - 2916},
       {"white short castling", MATERIAL_CLASS_GENERAL, "4k3/8/8/8/8/8/8/4K2R w K -", MOVE_WHITE_CASTLE_SHORT,
        WHITE_KING, 208 + (1876 - 0), 0, 0, 0},
-      {"black long castling", MATERIAL_CLASS_CASTLING, "r3k3/8/8/8/8/8/8/4K3 b q -", MOVE_BLACK_CASTLE_LONG,
-       BLACK_KING, -312 - (938 - 0), 0, 0, 0},
+      {"black long castling", MATERIAL_CLASS_CASTLING, "r3k3/8/8/8/8/8/8/4K3 b q -", MOVE_BLACK_CASTLE_LONG, BLACK_KING,
+       -312 - (938 - 0), 0, 0, 0},
       {"rook taken on h8 ends the right", MATERIAL_CLASS_GENERAL, "4k2r/8/8/8/8/8/8/4K2R w Kk -",
        make_move_word(H1, H8), WHITE_ROOK, ANY, 0, 0, -12},
-      {"double step without a capturer", MATERIAL_CLASS_GENERAL, START_POSITION_FEN, make_move_word(E2, E4),
-       WHITE_PAWN, ANY, 15, 0, 0},
+      {"double step without a capturer", MATERIAL_CLASS_GENERAL, START_POSITION_FEN, make_move_word(E2, E4), WHITE_PAWN,
+       ANY, 15, 0, 0},
       {"double step beside an enemy pawn", MATERIAL_CLASS_GENERAL, "4k3/8/8/8/3p4/8/4P3/4K3 w - -",
        make_move_word(E2, E4), WHITE_PAWN, ANY, 0, E3, 0},
       {"black double step beside e5", MATERIAL_CLASS_ROOKS, "4k3/5p2/8/4P3/8/8/8/4K3 b - -", make_move_word(F7, F5),
@@ -163,8 +163,7 @@ TEST(MakeMove, SpecialMovesSetTheirFields) {
       }
       EXPECT_EQ(g_position.castling, c.castling) << c.name;
       EXPECT_EQ(g_position.ep_square, c.ep_square) << c.name;
-      EXPECT_EQ(static_cast<int>(g_position.material_index - before.material_index), c.material_index_change)
-          << c.name;
+      EXPECT_EQ(static_cast<int>(g_position.material_index - before.material_index), c.material_index_change) << c.name;
       EXPECT_TRUE(test::derived_fields_match(opposite(side), true)) << c.name;
       if (c.move & MOVE_CASTLING) {
         EXPECT_EQ(g_position.rule50, 0u) << c.name;
@@ -220,9 +219,9 @@ TEST(NullMove, ClearsEnPassantAndRestores) {
 // in the record cannot agree with itself.
 struct InstanceRow {
   MaterialClass instance;
-  bool castles;              // rights follow the squares, and a castling word moves the rook
-  PieceCode rook_word_gives; // the man 0x8000 alone puts on the last rank
-  bool carries_opening;      // the mover's opening value enters psq_opening
+  bool castles;               // rights follow the squares, and a castling word moves the rook
+  PieceCode rook_word_gives;  // the man 0x8000 alone puts on the last rank
+  bool carries_opening;       // the mover's opening value enters psq_opening
 };
 
 constexpr InstanceRow INSTANCE_ROWS[] = {

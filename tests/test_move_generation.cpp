@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "move_lists.h"
-#include "test_support.h"
+#include "position/history.h"
 #include "position/lookups.h"
 #include "position/position_check.h"
-#include "position/history.h"
 #include "tables/evasion_tables.h"
+#include "test_support.h"
 
 using namespace test_lists;
 

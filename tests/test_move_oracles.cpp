@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tables/attacks.h"
 #include "move_oracles.h"
+#include "tables/attacks.h"
 
 using namespace oracle;
 

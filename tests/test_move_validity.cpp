@@ -5,10 +5,10 @@
 #include <random>
 #include <set>
 
+#include "move_oracles.h"
 #include "position/captures.h"
 #include "position/move_validity.h"
 #include "position/quiet_moves.h"
-#include "move_oracles.h"
 
 using namespace oracle;
 
@@ -187,9 +187,9 @@ template <MaterialClass M, Colour Us>
     if (!valid.count(m)) return ::testing::AssertionFailure() << "generated but refused: " << move_text(m);
   for (Move m : valid) {
     if (generated.count(m)) continue;
-    const bool silent_knight_promotion = RULES<M>.knight_promotion_checks &&
-                                         (m & MOVE_PROMOTION_MASK) == MOVE_PROMOTE_KNIGHT &&
-                                         !(knight_attacks[move_to(m)] & g_position.pieces[make_piece(KING, opposite(Us))]);
+    const bool silent_knight_promotion =
+        RULES<M>.knight_promotion_checks && (m & MOVE_PROMOTION_MASK) == MOVE_PROMOTE_KNIGHT &&
+        !(knight_attacks[move_to(m)] & g_position.pieces[make_piece(KING, opposite(Us))]);
     if (!silent_knight_promotion) return ::testing::AssertionFailure() << "valid but not generated: " << move_text(m);
   }
   return ::testing::AssertionSuccess();

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "position/position_command.h"
 #include "move_lists.h"
-#include "test_support.h"
-#include "position/position_check.h"
 #include "position/history.h"
+#include "position/position_check.h"
+#include "position/position_command.h"
+#include "test_support.h"
 
 using namespace test_lists;
 

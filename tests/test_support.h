@@ -295,8 +295,7 @@ inline Move engine_move_from_text(std::string_view text, MaterialClass m) {
   const PieceCode mover = g_position.board[from];
   Move flags = 0;
   if (type_of(mover) == KING && (to - from == 2 || from - to == 2)) flags = MOVE_CASTLING;
-  if (type_of(mover) == PAWN && file_of(from) != file_of(to) && g_position.board[to] == EMPTY)
-    flags = MOVE_EN_PASSANT;
+  if (type_of(mover) == PAWN && file_of(from) != file_of(to) && g_position.board[to] == EMPTY) flags = MOVE_EN_PASSANT;
   if (text.size() >= 5) {
     switch (text[4]) {
       case 'q': flags = MOVE_PROMOTE_QUEEN; break;

@@ -54,7 +54,11 @@ TEST(CastleRightsMask, OnlyHomeSquaresClearRights) {
 }
 
 TEST(PieceSquare, ValuesOfCornerCentreAndHomeSquares) {
-  struct Case { PieceCode man; Square s; int opening, endgame; };
+  struct Case {
+    PieceCode man;
+    Square s;
+    int opening, endgame;
+  };
   const Case cases[] = {
       {WHITE_KNIGHT, A1, -3492, -448}, {WHITE_BISHOP, D4, 672, 98}, {WHITE_QUEEN, A1, -789, -648},
       {BLACK_KING, G8, -1876, 1604},   {WHITE_PAWN, D5, 255, -97},  {BLACK_PAWN, D4, -255, 97},
