@@ -17,14 +17,16 @@
 #include <string>
 
 #include "core/instance_rules.h"
+#include "eval/engine_tables.h"
 #include "eval/evaluate.h"
 #include "eval/material_table.h"
 #include "eval/pawns.h"
 #include "position/fen.h"
-#include "position/perft.h"
-#include "position/position_check.h"
+#include "position/instance_men.h"
 #include "position/node_hook.h"
+#include "position/perft.h"
 #include "position/ply_record.h"
+#include "position/position_check.h"
 
 namespace {
 
@@ -36,7 +38,6 @@ int refuse(const char* what) {
 }
 
 int print_evaluation(MaterialClass instance) {
-  clear_pawn_hash_table();
   PlyRecord rec{};
   const EvalSums sums = evaluate_instance(instance, side_to_move, rec);
   const MaterialEntry& entry = material_entry(g_position.material_index);
@@ -90,7 +91,6 @@ double walk_seconds(bool evaluate_nodes, std::uint64_t& nodes, std::int64_t& che
 
 int run_speed() {
   install_default_engine_hooks();
-  clear_pawn_hash_table();
   std::uint64_t nodes = 0;
   std::int64_t checksum = 0, unused = 0;
   double with = 1e9, without = 1e9;
@@ -108,6 +108,7 @@ int run_speed() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  init_engine_tables();
   MaterialClass instance = MATERIAL_CLASS_GENERAL;
   bool speed = false, instance_given = false;
   std::string fen;
@@ -127,7 +128,6 @@ int main(int argc, char** argv) {
       fen += argv[arg];
     }
   }
-  init_material_table();
   if (speed) {
     if (!fen.empty() || instance_given) return refuse(USAGE);
     return run_speed();

@@ -14,10 +14,12 @@
 #include <string>
 
 #include "core/instance_rules.h"
-#include "position/move_text.h"
+#include "eval/engine_tables.h"
 #include "position/fen.h"
-#include "position/position_check.h"
+#include "position/instance_men.h"
+#include "position/move_text.h"
 #include "position/node_hook.h"
+#include "position/position_check.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ int refuse(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  init_engine_tables();
   MaterialClass instance = MATERIAL_CLASS_GENERAL;
   bool divide = false;
   int arg = 1;

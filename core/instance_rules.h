@@ -76,8 +76,8 @@ constexpr InstanceRules endgame_rules(std::uint32_t white, std::uint32_t black, 
 }
 
 constexpr InstanceRules instance_rules(MaterialClass m) {
-  constexpr std::uint32_t N = piece_type_bit(KNIGHT), B = piece_type_bit(BISHOP),
-                          R = piece_type_bit(ROOK), Q = piece_type_bit(QUEEN);
+  constexpr std::uint32_t N = piece_type_bit(KNIGHT), B = piece_type_bit(BISHOP), R = piece_type_bit(ROOK),
+                          Q = piece_type_bit(QUEEN);
   switch (m) {
     case MATERIAL_CLASS_GENERAL: return GENERAL_RULES;
     case MATERIAL_CLASS_PAWNS: return endgame_rules(NO_PIECES, NO_PIECES, false, false);
@@ -108,21 +108,33 @@ constexpr InstanceRules instance_rules(MaterialClass m) {
 template <MaterialClass M>
 inline constexpr InstanceRules RULES = instance_rules(M);
 
-// Whether the instance's functions know men of this kind and colour.
-// Pawns, knights, queens and kings everywhere; bishops and rooks where the
-// class has them.
+// Whether men of kind t and colour c are class pieces of instance m: the
+// knights, bishops, rooks and queens that define its class (pawns and kings
+// never are). Only class pieces earn the evaluation's piece terms, stand as
+// victims in the threat terms, give quiet checks and gain moves, and take
+// part in the exchange test.
+constexpr bool is_class_piece(MaterialClass m, Colour c, PieceType t) {
+  return (instance_rules(m).class_pieces[c] & piece_type_bit(t)) != 0;
+}
+
+// Whether the instance's functions know men of kind t and colour c: move
+// them and count their attacks. Pawns, knights, queens and kings everywhere
+// (every instance promotes to knights and queens); bishops and rooks only
+// where they are class pieces.
 constexpr bool handles(MaterialClass m, Colour c, PieceType t) {
-  if (t == BISHOP || t == ROOK) return (instance_rules(m).class_pieces[c] & piece_type_bit(t)) != 0;
+  if (t == BISHOP || t == ROOK) return is_class_piece(m, c, t);
   return t >= PAWN && t <= KING;
 }
 
 template <MaterialClass M, Colour C, PieceType T>
-inline constexpr bool HANDLES = handles(M, C, T);
+inline constexpr bool CLASS_PIECE = is_class_piece(M, C, T);
 
-// Whether a class piece of kind T belongs to colour C's side of the class
-// (the victims of the threat terms).
+// A class piece of either colour (the exchange test weighs both sides' men).
+template <MaterialClass M, PieceType T>
+inline constexpr bool CLASS_PIECE_OF_EITHER = CLASS_PIECE<M, WHITE, T> || CLASS_PIECE<M, BLACK, T>;
+
 template <MaterialClass M, Colour C, PieceType T>
-inline constexpr bool CLASS_PIECE = (RULES<M>.class_pieces[C] & piece_type_bit(T)) != 0;
+inline constexpr bool HANDLES = handles(M, C, T);
 
 // Names used by tools and tests ("general", "castling", ...).
 const char* material_class_name(MaterialClass m);
@@ -130,7 +142,8 @@ const char* material_class_name(MaterialClass m);
 MaterialClass material_class_from_name(const char* name);
 
 // Calls f.template operator()<M>() with the compile-time class m: the one
-// place where a run-time class becomes a template argument.
+// place where a run-time class becomes a template argument (an unknown value
+// reads as the general class).
 template <typename F>
 decltype(auto) dispatch_material_class(MaterialClass m, F&& f) {
   switch (m) {
@@ -151,17 +164,39 @@ decltype(auto) dispatch_material_class(MaterialClass m, F&& f) {
   }
 }
 
+// Calls f.template operator()<Us>() with the compile-time colour c.
+template <typename F>
+decltype(auto) dispatch_colour(Colour c, F&& f) {
+  if (c == WHITE) return f.template operator()<WHITE>();
+  return f.template operator()<BLACK>();
+}
+
+// Calls f.template operator()<M, Us>(): the colour twin for side of the
+// instance m.
+template <typename F>
+decltype(auto) dispatch_instance(MaterialClass m, Colour side, F&& f) {
+  return dispatch_material_class(m, [&]<MaterialClass M>() -> decltype(auto) {
+    return dispatch_colour(side, [&]<Colour Us>() -> decltype(auto) { return f.template operator()<M, Us>(); });
+  });
+}
+
+// Calls f.template operator()<M>() for each of the twelve classes in turn.
+template <typename F>
+void for_each_material_class(F&& f) {
+  for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) dispatch_material_class(static_cast<MaterialClass>(m), f);
+}
+
 // Expands MACRO(M) for each of the twelve classes, for explicit instantiation.
-#define VANTOR_FOR_EACH_MATERIAL_CLASS(MACRO)          \
-  MACRO(MATERIAL_CLASS_GENERAL)                        \
-  MACRO(MATERIAL_CLASS_PAWNS)                          \
-  MACRO(MATERIAL_CLASS_BISHOPS)                        \
-  MACRO(MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS)    \
-  MACRO(MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS)    \
-  MACRO(MATERIAL_CLASS_KNIGHTS)                        \
-  MACRO(MATERIAL_CLASS_QUEENS)                         \
-  MACRO(MATERIAL_CLASS_ROOKS)                          \
-  MACRO(MATERIAL_CLASS_ROOKS_BISHOPS)                  \
-  MACRO(MATERIAL_CLASS_ROOKS_KNIGHTS)                  \
-  MACRO(MATERIAL_CLASS_CASTLING)                       \
+#define VANTOR_FOR_EACH_MATERIAL_CLASS(MACRO)       \
+  MACRO(MATERIAL_CLASS_GENERAL)                     \
+  MACRO(MATERIAL_CLASS_PAWNS)                       \
+  MACRO(MATERIAL_CLASS_BISHOPS)                     \
+  MACRO(MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS) \
+  MACRO(MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS) \
+  MACRO(MATERIAL_CLASS_KNIGHTS)                     \
+  MACRO(MATERIAL_CLASS_QUEENS)                      \
+  MACRO(MATERIAL_CLASS_ROOKS)                       \
+  MACRO(MATERIAL_CLASS_ROOKS_BISHOPS)               \
+  MACRO(MATERIAL_CLASS_ROOKS_KNIGHTS)               \
+  MACRO(MATERIAL_CLASS_CASTLING)                    \
   MACRO(MATERIAL_CLASS_MIXED)

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 using Bitboard = std::uint64_t;
-using Square = std::int32_t;    // a1 = 0, b1 = 1, ..., h8 = 63
-using Colour = std::int32_t;    // WHITE 0, BLACK 1
-using PieceCode = std::int32_t; // mailbox content, see the table below
-using Move = std::uint32_t;     // see the bit layout below
+using Square = std::int32_t;     // a1 = 0, b1 = 1, ..., h8 = 63
+using Colour = std::int32_t;     // WHITE 0, BLACK 1
+using PieceCode = std::int32_t;  // mailbox content, see the table below
+using Move = std::uint32_t;      // see the bit layout below
 // The front end's word for a parsed long-algebraic move (flag bits in
 // position/protocol_move.h). Shares only the square fields and the queen bit
 // with Move, so the two never compare.
@@ -21,6 +21,7 @@ inline constexpr Colour BLACK = 1;
 constexpr Colour opposite(Colour c) { return c ^ 1; }
 
 // Squares used by name.
+// clang-format off
 enum : Square {
   A1 = 0, B1, C1, D1, E1, F1, G1, H1,
   A2, B2, C2, D2, E2, F2, G2, H2,
@@ -31,6 +32,7 @@ enum : Square {
   A7, B7, C7, D7, E7, F7, G7, H7,
   A8, B8, C8, D8, E8, F8, G8, H8,
 };
+// clang-format on
 
 constexpr int file_of(Square s) { return s & 7; }
 constexpr int rank_of(Square s) { return s >> 3; }
@@ -56,11 +58,13 @@ constexpr int popcount(Bitboard b) { return std::popcount(b); }
 
 // Piece codes: code = 2 * type + colour. Codes 0 and 1 also index the two
 // colour sets of Position.pieces.
+// clang-format off
 enum : PieceCode {
   EMPTY = 0,
   WHITE_PAWN = 2, BLACK_PAWN, WHITE_KNIGHT, BLACK_KNIGHT, WHITE_BISHOP, BLACK_BISHOP,
   WHITE_ROOK, BLACK_ROOK, WHITE_QUEEN, BLACK_QUEEN, WHITE_KING, BLACK_KING,
 };
+// clang-format on
 
 using PieceType = std::int32_t;
 enum : PieceType { PAWN = 1, KNIGHT, BISHOP, ROOK, QUEEN, KING };

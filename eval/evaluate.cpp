@@ -6,6 +6,7 @@
 #include "eval/material_table.h"
 #include "eval/pawns.h"
 #include "position/attack_maps.h"
+#include "position/instance_men.h"
 #include "position/lookups.h"
 #include "position/position.h"
 #include "tables/attacks.h"
@@ -27,15 +28,6 @@ constexpr Bitboard squares(Squares... s) {
 }
 
 constexpr Square msb(Bitboard b) { return 63 - std::countl_zero(b); }
-
-// C's men of kind T if the instance knows them (its attacks count), else none.
-template <MaterialClass M, Colour C, PieceType T>
-Bitboard handled_men(const Position& pos) {
-  if constexpr (HANDLES<M, C, T>)
-    return pos.pieces[make_piece(T, C)];
-  else
-    return 0;
-}
 
 // Whether C has any class piece: without one the defender cannot stop a
 // passed pawn by the instance's rules (in the pawn instance never).

@@ -24,11 +24,12 @@ inline constexpr std::uint32_t MAT_OPPOSITE_BISHOPS = 0x0080;
 inline constexpr std::uint32_t MAT_ROOK_PAWN_DRAW = 0x0020;
 
 struct MaterialEntry {
-  std::int32_t score;   // correction added to material_balance * 3717, in 1/32 units, White's view
+  std::int32_t score;  // correction added to material_balance * 3717, in 1/32 units, White's view
   std::uint32_t flags;
 };
 
-// Filled once at start-up by init_material_table; read-only afterwards.
+// Filled once at start-up by init_material_table (through init_engine_tables);
+// read-only afterwards.
 extern MaterialEntry material_table[MATERIAL_TABLE_SIZE];
 void init_material_table();
 

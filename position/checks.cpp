@@ -13,11 +13,10 @@ namespace {
 // without them give no check there).
 template <MaterialClass M, Colour Us>
 struct CheckKinds {
-  static constexpr std::uint32_t CLASS = RULES<M>.class_pieces[Us];
-  static constexpr bool KNIGHTS = (CLASS & piece_type_bit(KNIGHT)) != 0;
-  static constexpr bool BISHOPS = (CLASS & piece_type_bit(BISHOP)) != 0;
-  static constexpr bool ROOKS = (CLASS & piece_type_bit(ROOK)) != 0;
-  static constexpr bool QUEENS = (CLASS & piece_type_bit(QUEEN)) != 0;
+  static constexpr bool KNIGHTS = CLASS_PIECE<M, Us, KNIGHT>;
+  static constexpr bool BISHOPS = CLASS_PIECE<M, Us, BISHOP>;
+  static constexpr bool ROOKS = CLASS_PIECE<M, Us, ROOK>;
+  static constexpr bool QUEENS = CLASS_PIECE<M, Us, QUEEN>;
   static constexpr bool DIAGONAL_PASS = BISHOPS || QUEENS;
   static constexpr bool STRAIGHT_PASS = ROOKS || QUEENS;
 };

@@ -26,10 +26,10 @@
 //    place of a promoted queen counted with 12 above, so pawns never raise
 //    the total;
 //  - the two extra moves, each matching at most one blocker: 2.
-// So at most 120 + 108 + 2 = 230 moves and the terminator; a MoveList of 256
-// words always holds the list.
+// So at most 120 + 108 + 2 = 230 moves and the terminator: a caller's move
+// array of 256 words always holds the list.
 inline constexpr int CHECK_LIST_MAX = 231;
-static_assert(CHECK_LIST_MAX <= 256, "a MoveList must hold every quiet check list");
+static_assert(CHECK_LIST_MAX <= 256, "a 256-word move array must hold every quiet check list");
 
 // Writes the quiet checks of side Us into list, ended by MOVE_NONE, in
 // generation order (not sorted; a move may stand twice). With pawn_targets,

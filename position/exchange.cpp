@@ -11,11 +11,10 @@ namespace {
 // it builds. Men of other kinds neither attack nor defend in its swap.
 template <MaterialClass M>
 struct ExchangeKinds {
-  static constexpr std::uint32_t CLASS = RULES<M>.class_pieces[WHITE] | RULES<M>.class_pieces[BLACK];
-  static constexpr bool KNIGHTS = (CLASS & piece_type_bit(KNIGHT)) != 0;
-  static constexpr bool BISHOPS = (CLASS & piece_type_bit(BISHOP)) != 0;
-  static constexpr bool ROOKS = (CLASS & piece_type_bit(ROOK)) != 0;
-  static constexpr bool QUEENS = (CLASS & piece_type_bit(QUEEN)) != 0;
+  static constexpr bool KNIGHTS = CLASS_PIECE_OF_EITHER<M, KNIGHT>;
+  static constexpr bool BISHOPS = CLASS_PIECE_OF_EITHER<M, BISHOP>;
+  static constexpr bool ROOKS = CLASS_PIECE_OF_EITHER<M, ROOK>;
+  static constexpr bool QUEENS = CLASS_PIECE_OF_EITHER<M, QUEEN>;
   static constexpr bool DIAGONAL = BISHOPS || QUEENS;  // bishops and queens collected
   static constexpr bool STRAIGHT = ROOKS || QUEENS;    // rooks and queens collected
 };

@@ -56,7 +56,10 @@ void set_position_fen(const char* text) {
   in.skip();
 
   if (in.peek() == '-') in.skip();
-  constexpr struct { char letter; std::uint32_t right; } RIGHTS[] = {
+  constexpr struct {
+    char letter;
+    std::uint32_t right;
+  } RIGHTS[] = {
       {'K', CASTLE_WHITE_SHORT}, {'Q', CASTLE_WHITE_LONG}, {'k', CASTLE_BLACK_SHORT}, {'q', CASTLE_BLACK_LONG}};
   for (const auto& r : RIGHTS)
     if (in.peek() == r.letter) {

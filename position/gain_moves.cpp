@@ -1,9 +1,9 @@
 #include "position/gain_moves.h"
 
+#include "position/history.h"
 #include "position/lookups.h"
 #include "position/move_sort.h"
 #include "position/position.h"
-#include "position/history.h"
 #include "tables/attacks.h"
 #include "tables/quiet_gain.h"
 
@@ -12,7 +12,6 @@ void generate_quiet_moves_by_gain(Move* list, std::int32_t threshold, Bitboard e
   constexpr int PIECE_PLANE = Us == WHITE ? GAIN_PLANE_WHITE_PIECES : GAIN_PLANE_BLACK_PIECES;
   constexpr int QUEEN_PLANE = Us == WHITE ? GAIN_PLANE_WHITE_QUEEN : GAIN_PLANE_BLACK_QUEEN;
   constexpr std::uint32_t PREFERRED_SCORE = 0x7FFFFFFF;
-  constexpr std::uint32_t CLASS_PIECES = RULES<M>.class_pieces[Us];
   const Position& pos = g_position;
   const Bitboard empty = ~pos.occupied;
 
@@ -55,25 +54,25 @@ void generate_quiet_moves_by_gain(Move* list, std::int32_t threshold, Bitboard e
   }
   // 2.-5. Knights, queens, bishops, rooks of the instance's class; a queen or
   // knight made by promotion in a class without them gets no moves here.
-  if constexpr ((CLASS_PIECES & piece_type_bit(KNIGHT)) != 0) {
+  if constexpr (CLASS_PIECE<M, Us, KNIGHT>) {
     for (Bitboard b = pos.pieces[make_piece(KNIGHT, Us)]; b;) {
       const Square s = pop_lsb(b);
       consider_all(PIECE_PLANE, s, knight_attacks[s] & empty);
     }
   }
-  if constexpr ((CLASS_PIECES & piece_type_bit(QUEEN)) != 0) {
+  if constexpr (CLASS_PIECE<M, Us, QUEEN>) {
     for (Bitboard b = pos.pieces[make_piece(QUEEN, Us)]; b;) {
       const Square s = pop_lsb(b);
       consider_all(QUEEN_PLANE, s, queen_attacks(s, pos) & empty);
     }
   }
-  if constexpr ((CLASS_PIECES & piece_type_bit(BISHOP)) != 0) {
+  if constexpr (CLASS_PIECE<M, Us, BISHOP>) {
     for (Bitboard b = pos.pieces[make_piece(BISHOP, Us)]; b;) {
       const Square s = pop_lsb(b);
       consider_all(PIECE_PLANE, s, bishop_attacks(s, pos) & empty);
     }
   }
-  if constexpr ((CLASS_PIECES & piece_type_bit(ROOK)) != 0) {
+  if constexpr (CLASS_PIECE<M, Us, ROOK>) {
     for (Bitboard b = pos.pieces[make_piece(ROOK, Us)]; b;) {
       const Square s = pop_lsb(b);
       consider_all(PIECE_PLANE, s, rook_attacks(s, pos) & empty);

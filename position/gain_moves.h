@@ -15,7 +15,7 @@
 // no more promoted extras than missing pawns) the most a side can field is
 // the king and 15 men with every pawn promoted to a queen: 9 queens, 2 rooks,
 // 2 bishops, 2 knights, so at most 9 * 27 + 2 * 14 + 2 * 13 + 2 * 8 + 8 = 321
-// moves and the terminator. This exceeds a MoveList of 256 words: callers
+// moves and the terminator. This exceeds a move array of 256 words: callers
 // size their lists from this constant.
 inline constexpr int GAIN_LIST_MAX = 322;
 

@@ -167,10 +167,10 @@ void make_null_move(NullMoveUndo& undo) {
 template void make_castling_rook<WHITE>(Square);
 template void make_castling_rook<BLACK>(Square);
 
-#define INSTANTIATE(M)                                          \
-  template void make_move<M, WHITE>(Move, UndoRecord&);         \
-  template void make_move<M, BLACK>(Move, UndoRecord&);         \
-  template void make_null_move<M, WHITE>(NullMoveUndo&);        \
+#define INSTANTIATE(M)                                   \
+  template void make_move<M, WHITE>(Move, UndoRecord&);  \
+  template void make_move<M, BLACK>(Move, UndoRecord&);  \
+  template void make_null_move<M, WHITE>(NullMoveUndo&); \
   template void make_null_move<M, BLACK>(NullMoveUndo&);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
 #undef INSTANTIATE

@@ -25,10 +25,9 @@ struct UndoRecord {
   std::int32_t material_balance;
   std::uint32_t captured;  // the man on the to-square before the move (EMPTY for en passant)
 };
-static_assert(offsetof(UndoRecord, castling) == 0 &&
-              offsetof(UndoRecord, material_balance) + 4 == STATE_BLOCK_SIZE &&
-              offsetof(UndoRecord, key) == offsetof(Position, key) - STATE_BLOCK_OFFSET &&
-              offsetof(UndoRecord, material_index) == offsetof(Position, material_index) - STATE_BLOCK_OFFSET,
+static_assert(offsetof(UndoRecord, castling) == 0 && offsetof(UndoRecord, material_balance) + 4 == STATE_BLOCK_SIZE &&
+                  offsetof(UndoRecord, key) == offsetof(Position, key) - STATE_BLOCK_OFFSET &&
+                  offsetof(UndoRecord, material_index) == offsetof(Position, material_index) - STATE_BLOCK_OFFSET,
               "UndoRecord must start with the state block's layout");
 
 // The caller's save area of one null move.

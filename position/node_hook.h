@@ -10,11 +10,11 @@
 inline constexpr std::int32_t NODE_BLOCK = 32768;
 inline constexpr std::int32_t NODE_COUNTDOWN_START = 32708;
 
-extern std::int32_t node_countdown;       // moves left in this node block (White make-move counts)
-extern std::uint64_t node_blocks;         // completed node blocks plus one
-extern std::uint32_t search_start_time;   // clock reading when the search proper started
-extern bool stop_now;                     // end the search at the next node block
-extern bool stop_after_iteration;         // end the deepening after this iteration
+extern std::int32_t node_countdown;      // moves left in this node block (White make-move counts)
+extern std::uint64_t node_blocks;        // completed node blocks plus one
+extern std::uint32_t search_start_time;  // clock reading when the search proper started
+extern bool stop_now;                    // end the search at the next node block
+extern bool stop_after_iteration;        // end the deepening after this iteration
 
 // Thrown by the White-to-move make-move to abandon a running search; the
 // root search catches it and rebuilds the position from the saved line.

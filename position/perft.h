@@ -12,10 +12,10 @@
 #include "position/captures.h"
 #include "position/evasions.h"
 #include "position/make_move.h"
-#include "position/position.h"
-#include "position/quiet_moves.h"
 #include "position/node_hook.h"
 #include "position/ply_record.h"
+#include "position/position.h"
+#include "position/quiet_moves.h"
 
 // The root of a walk uses this record of search_stack, as the root search
 // does; each ply below takes the next one.
@@ -59,37 +59,17 @@ std::uint64_t perft_node(int depth, int ply, Visit& visit) {
     CaptureList captures;
     generate_captures<M, Us>(captures.moves, captures.keys, g_position.pieces[Them], rec);
     Move quiet[QUIET_LIST_MAX];
-    constexpr Move ALL = 0xFFFFFFFF;
-    generate_quiet_moves<M, Us>(quiet, enemy_attacks, ALL, ALL, ALL, ALL, ALL);
+    generate_quiet_moves<M, Us>(quiet, enemy_attacks, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                                NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
     for (const Move* m = captures.moves; *m != MOVE_NONE; ++m) try_move(*m);
     for (const Move* m = quiet; *m != MOVE_NONE; ++m) try_move(*m);
   }
   return count;
 }
 
-// Whether instance m can run on pos: no bishop or rook of a colour whose
-// kind the instance does not handle, and castling rights only where the
-// instance castles. (Pawns, knights, queens and kings it always handles.)
-inline bool instance_accepts_position(MaterialClass m, const Position& pos = g_position) {
-  for (Colour c : {WHITE, BLACK})
-    for (PieceType t : {BISHOP, ROOK})
-      if (!handles(m, c, t) && pos.pieces[make_piece(t, c)]) return false;
-  return pos.castling == 0 || instance_rules(m).castling;
-}
-
-// Runs f.template operator()<M, C>() for the compile-time class m and the
-// side to move.
-template <typename F>
-decltype(auto) dispatch_instance(MaterialClass m, Colour side, F&& f) {
-  return dispatch_material_class(m, [&]<MaterialClass M>() -> decltype(auto) {
-    if (side == WHITE) return f.template operator()<M, WHITE>();
-    return f.template operator()<M, BLACK>();
-  });
-}
-
 // The move-path count of length depth (1 to PERFT_DEPTH_MAX) from g_position
 // and side_to_move in instance m. The position must pass position_is_valid
-// and hold only men the instance handles.
+// and instance_accepts_position(m).
 template <typename Visit = PerftNoVisit>
 std::uint64_t perft(MaterialClass m, int depth, Visit visit = {}) {
   return dispatch_instance(m, side_to_move, [&]<MaterialClass M, Colour Us>() {
@@ -118,8 +98,8 @@ std::uint64_t perft_divide(MaterialClass m, int depth, Report report) {
       generate_captures<M, Us>(captures.moves, captures.keys, g_position.pieces[Them], rec);
       int n = 0;
       while (captures.moves[n] != MOVE_NONE) moves[n] = captures.moves[n], ++n;
-      constexpr Move ALL = 0xFFFFFFFF;
-      generate_quiet_moves<M, Us>(moves + n, enemy_attacks, ALL, ALL, ALL, ALL, ALL);
+      generate_quiet_moves<M, Us>(moves + n, enemy_attacks, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                                  NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
     }
     std::uint64_t total = 0;
     PerftNoVisit none;

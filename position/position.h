@@ -17,24 +17,24 @@ inline constexpr std::uint32_t KEY_HISTORY_SIZE = 2048;
 static_assert(PROTOCOL_MOVES_MAX + SEARCH_PATH_KEYS + 64 <= KEY_HISTORY_SIZE);
 
 struct Position {
-  PieceCode board[64];       // mailbox, EMPTY where no man stands
-  Bitboard pieces[14];       // by code; [WHITE] and [BLACK] are the colour sets
-  Bitboard occupied;         // all men, square order
-  Bitboard occupied_r90;     // all men, file by file
-  Bitboard occupied_a8h1;    // all men, by diagonals of constant rank + file
-  Bitboard occupied_a1h8;    // all men, by diagonals of constant file - rank
+  PieceCode board[64];     // mailbox, EMPTY where no man stands
+  Bitboard pieces[14];     // by code; [WHITE] and [BLACK] are the colour sets
+  Bitboard occupied;       // all men, square order
+  Bitboard occupied_r90;   // all men, file by file
+  Bitboard occupied_a8h1;  // all men, by diagonals of constant rank + file
+  Bitboard occupied_a1h8;  // all men, by diagonals of constant file - rank
   // State block: the ten fields make-move saves and unmake restores with one
   // block copy each; they stay together and in this order.
-  std::uint32_t castling;        // CASTLE_* rights
-  std::uint32_t ep_square;       // square passed by a double step, 0 for none
-  std::uint32_t rule50;          // reversible half-move counter
-  std::uint32_t history_count;   // keys held in key_history
-  std::int32_t psq_opening;      // opening piece-square sum, White positive
-  std::int32_t psq_endgame;      // endgame piece-square sum, White positive
-  std::uint64_t key;             // Zobrist key
-  std::uint64_t pawn_key;        // Zobrist key of the pawns alone
-  std::uint32_t material_index;  // mixed-radix signature of the material
-  std::int32_t material_balance; // material in pawns, White minus Black
+  std::uint32_t castling;         // CASTLE_* rights
+  std::uint32_t ep_square;        // square passed by a double step, 0 for none
+  std::uint32_t rule50;           // reversible half-move counter
+  std::uint32_t history_count;    // keys held in key_history
+  std::int32_t psq_opening;       // opening piece-square sum, White positive
+  std::int32_t psq_endgame;       // endgame piece-square sum, White positive
+  std::uint64_t key;              // Zobrist key
+  std::uint64_t pawn_key;         // Zobrist key of the pawns alone
+  std::uint32_t material_index;   // mixed-radix signature of the material
+  std::int32_t material_balance;  // material in pawns, White minus Black
   // Keys of the positions before each move made since the set-up.
   std::uint64_t key_history[KEY_HISTORY_SIZE];
 };

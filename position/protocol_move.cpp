@@ -10,7 +10,11 @@ namespace {
 // in the corner and an empty square to land on. Anything else named castling
 // is played as a plain king move.
 bool move_castling_rook(Position& pos, PieceCode king, Square from, Square to) {
-  struct Castle { PieceCode king; Square from, to, rook_from, rook_to; int key; };
+  struct Castle {
+    PieceCode king;
+    Square from, to, rook_from, rook_to;
+    int key;
+  };
   static constexpr Castle CASTLES[] = {
       {WHITE_KING, E1, G1, H1, F1, CASTLE_ROOK_WHITE_SHORT},
       {WHITE_KING, E1, C1, A1, D1, CASTLE_ROOK_WHITE_LONG},
@@ -82,8 +86,8 @@ bool apply_position_move(InputMove move) {
       pos.key ^= piece_key(mover, to) ^ piece_key(promoted, to);
     }
     if ((to ^ from) == 16) {
-      const bool capturer_beside = (file_of(to) > 0 && pos.board[to - 1] == enemy_pawn) ||
-                                   (file_of(to) < 7 && pos.board[to + 1] == enemy_pawn);
+      const bool capturer_beside =
+          (file_of(to) > 0 && pos.board[to - 1] == enemy_pawn) || (file_of(to) < 7 && pos.board[to + 1] == enemy_pawn);
       if (capturer_beside) {
         pos.ep_square = static_cast<std::uint32_t>((from + to) / 2);
         pos.key ^= ep_keys[pos.ep_square & 7];

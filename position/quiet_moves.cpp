@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "position/history.h"
 #include "position/lookups.h"
 #include "position/move_sort.h"
 #include "position/position.h"
-#include "position/history.h"
 #include "tables/attacks.h"
 
 template <MaterialClass M, Colour Us>

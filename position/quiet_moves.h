@@ -18,12 +18,17 @@
 // near it, since the men block each other, but the bound needs no search.)
 inline constexpr int QUIET_LIST_MAX = 322;
 
+// A word no generated move equals: passed in all five excluded slots, the
+// generator leaves every move in.
+inline constexpr Move NO_EXCLUDED_MOVE = 0xFFFFFFFF;
+
 // Lists every quiet move of side Us (castling, pawn pushes short of
 // promotion, moves of the other men to empty squares) into list, ended by
 // MOVE_NONE, in descending order of history_table<M>, equal values in
 // generation order. King steps and castling avoid enemy_attacks; castling is
 // tested only where the instance has it. A move equal to one of the five
-// excluded words is left out. Pseudo-legal otherwise; not for a side in
+// excluded words is left out (NO_EXCLUDED_MOVE, 0 or a capture in a slot
+// leaves nothing out). Pseudo-legal otherwise; not for a side in
 // check.
 template <MaterialClass M, Colour Us>
 void generate_quiet_moves(Move* list, Bitboard enemy_attacks, Move excluded0, Move excluded1, Move excluded2,

@@ -54,8 +54,8 @@ void unmake_move(Move move, const UndoRecord& undo) {
 template void unmake_castling_rook<WHITE>(Square);
 template void unmake_castling_rook<BLACK>(Square);
 
-#define INSTANTIATE(M)                                               \
-  template void unmake_move<M, WHITE>(Move, const UndoRecord&);      \
+#define INSTANTIATE(M)                                          \
+  template void unmake_move<M, WHITE>(Move, const UndoRecord&); \
   template void unmake_move<M, BLACK>(Move, const UndoRecord&);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
 #undef INSTANTIATE

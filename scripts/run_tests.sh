@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Builds the engine and runs every test: an optimised build first, then the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer. Warnings
+# are errors in both builds.
+#
+# Environment: CXX picks the compiler (for example CXX=clang++), BUILD_DIR
+# the optimised build's directory (default build; the sanitizer build goes
+# to BUILD_DIR-sanitize), JOBS the parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 4)}
+build=${BUILD_DIR:-build}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOR_WERROR=ON
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
+cmake -S . -B "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_WERROR=ON
+cmake --build "$build-sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir "$build-sanitize" --output-on-failure -j "$jobs"

@@ -35,20 +35,20 @@ extern const SquareTable rotated_bit_r90;
 extern const SquareTable rotated_bit_a8h1;
 extern const SquareTable rotated_bit_a1h8;
 
-extern const LineTable attacks_rank;   // indexed from Position.occupied
-extern const LineTable attacks_file;   // indexed from Position.occupied_r90
-extern const LineTable attacks_a8h1;   // indexed from Position.occupied_a8h1
-extern const LineTable attacks_a1h8;   // indexed from Position.occupied_a1h8
+extern const LineTable attacks_rank;  // indexed from Position.occupied
+extern const LineTable attacks_file;  // indexed from Position.occupied_r90
+extern const LineTable attacks_a8h1;  // indexed from Position.occupied_a8h1
+extern const LineTable attacks_a1h8;  // indexed from Position.occupied_a1h8
 extern const std::array<std::int32_t, 64> shift_rank;
 extern const std::array<std::int32_t, 64> shift_file;
 extern const std::array<std::int32_t, 64> shift_a8h1;
 extern const std::array<std::int32_t, 64> shift_a1h8;
 
 extern const SquareTable knight_attacks;
-extern const SquareTable king_attacks;  // also the king zone of the evaluation
+extern const SquareTable king_attacks;                 // also the king zone of the evaluation
 extern const std::array<SquareTable, 2> pawn_attacks;  // [colour][square], first ranks included
-extern const SquareTable north_span;  // squares strictly above on the file
-extern const SquareTable south_span;  // squares strictly below on the file
+extern const SquareTable north_span;                   // squares strictly above on the file
+extern const SquareTable south_span;                   // squares strictly below on the file
 
 // [colour of the pawn making a double step][file of its to-square]: the
 // squares beside its landing square (rank 4 for White, rank 5 for Black)

@@ -1,14 +1,11 @@
-// Helpers shared by the evaluation tests: set-up, colour mirroring, material
-// entry overrides and the test data files.
+// Helpers shared by the evaluation tests: the fixture, set-up, material entry
+// overrides and the comparison of attack sets.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,30 +14,19 @@
 #include "eval/material_table.h"
 #include "eval/pawns.h"
 #include "position/fen.h"
+#include "position/instance_men.h"
 #include "position/position.h"
-#include "eval/evaluate.h"
 #include "test_support.h"
 
 namespace eval_test {
 
-inline Bitboard bits(std::initializer_list<Square> squares) {
-  Bitboard b = 0;
-  for (Square s : squares) b |= square_bit(s);
-  return b;
-}
-
-// The board turned upside down: rank r becomes rank 7 - r.
-inline Bitboard flip(Bitboard b) { return __builtin_bswap64(b); }
+using namespace test;
 
 // Every test of the evaluation starts from the same engine state: the
-// material table filled, the pawn hash empty, the default lazy window.
+// material table filled (by the test environment), the pawn hash empty, the
+// default lazy window.
 class EvalTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool filled = false;
-    if (!filled) init_material_table();
-    filled = true;
-  }
   void SetUp() override {
     clear_pawn_hash_table();
     lazy_eval_low = -500;
@@ -75,19 +61,6 @@ class MaterialOverride {
 
 inline std::uint32_t current_flags() { return material_entry(g_position.material_index).flags; }
 
-// Sets up the colour mirror of src: board flipped, colours exchanged, rights
-// and en-passant square mirrored, the other side to move.
-inline void set_mirrored(const Position& src, Colour src_side) {
-  Position& p = g_position;
-  std::memset(&p, 0, sizeof p);
-  for (Square s = 0; s < 64; ++s)
-    if (src.board[s] != EMPTY) p.board[s ^ 56] = src.board[s] ^ 1;
-  p.castling = ((src.castling & 3) << 2) | ((src.castling >> 2) & 3);
-  p.ep_square = src.ep_square != 0 ? src.ep_square ^ 56 : 0;
-  init_position_from_board(p);
-  side_to_move = opposite(src_side);
-}
-
 // Whether the material index names the material on the board: at most one
 // queen, two rooks, two bishops, two knights and eight pawns a side. Beyond
 // that the index aliases another material (a promoted second queen reads
@@ -100,33 +73,16 @@ inline bool material_index_is_exact() {
   return true;
 }
 
-// Whether instance m knows every man on the board (pawns, knights, queens
-// and kings it always does).
-inline bool instance_handles_men(MaterialClass m) {
-  for (Colour c : {WHITE, BLACK})
-    for (PieceType t : {BISHOP, ROOK})
-      if (!handles(m, c, t) && g_position.pieces[make_piece(t, c)]) return false;
-  return true;
-}
-
-// The instance of the colour-mirrored class: the two classes of bishops
-// against knights exchange, every other class is its own mirror.
-inline MaterialClass mirror_instance(MaterialClass m) {
-  if (m == MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS) return MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS;
-  if (m == MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS) return MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS;
-  return m;
-}
-
 inline std::vector<MaterialClass> all_instances() {
   std::vector<MaterialClass> v;
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) v.push_back(static_cast<MaterialClass>(m));
   return v;
 }
 
-// The shared data files, read by the common test helpers.
-using PerftLine = test::PerftCase;
-using GameLine = test::GameRecord;
-inline std::vector<PerftLine> read_perft_lines() { return test::load_perft_cases(); }
-inline std::vector<GameLine> read_games() { return test::load_games(); }
+// Whether two records hold the same four attack and threat sets.
+inline bool sets_equal(const PlyRecord& a, const PlyRecord& b) {
+  return a.attacked_by_white == b.attacked_by_white && a.attacked_by_black == b.attacked_by_black &&
+         a.threatened_white == b.threatened_white && a.threatened_black == b.threatened_black;
+}
 
 }  // namespace eval_test

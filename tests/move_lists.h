@@ -5,20 +5,21 @@
 #include <vector>
 
 #include "core/instance_rules.h"
-#include "position/move_text.h"
 #include "position/attack_maps.h"
 #include "position/captures.h"
 #include "position/evasions.h"
 #include "position/fen.h"
 #include "position/perft.h"
+#include "position/ply_record.h"
 #include "position/position.h"
 #include "position/quiet_moves.h"
-#include "position/ply_record.h"
+#include "test_support.h"
 
 namespace test_lists {
 
+using namespace test;
+
 inline constexpr Bitboard ALL_SQUARES = ~Bitboard{0};
-inline constexpr Move NOTHING_EXCLUDED = 0xFFFFFFFF;
 
 // The search's record of the position under test.
 inline PlyRecord& record() { return search_stack[PERFT_ROOT_PLY]; }
@@ -29,25 +30,8 @@ inline void set_up(const char* fen) {
   compute_attack_maps<MATERIAL_CLASS_GENERAL>(record());
 }
 
-inline Bitboard enemy_attacks(const PlyRecord& rec = record()) {
-  return side_to_move == WHITE ? rec.attacked_by_black : rec.attacked_by_white;
-}
+inline Bitboard enemy_attacks(const PlyRecord& rec = record()) { return enemy_attacks_of(side_to_move, rec); }
 inline Bitboard enemy_men() { return g_position.pieces[opposite(side_to_move)]; }
-
-// "e2e4", "e7e8q"; en passant captures read "d5c6ep".
-inline std::string text_of(Move m) {
-  char buf[8];
-  move_to_text(m, buf);
-  std::string s = buf;
-  if (m & MOVE_EN_PASSANT) s += "ep";
-  return s;
-}
-
-inline std::string join(const std::vector<std::string>& words) {
-  std::string s;
-  for (const auto& w : words) s += (s.empty() ? "" : " ") + w;
-  return s;
-}
 
 struct Captures {
   std::vector<Move> moves;
@@ -70,10 +54,12 @@ inline Captures captures(MaterialClass m, Bitboard targets, const PlyRecord& rec
 // "move/key" words in list order.
 inline std::string captures_text(MaterialClass m, Bitboard targets) {
   const Captures c = captures(m, targets);
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < c.moves.size(); ++i)
-    words.push_back(text_of(c.moves[i]) + "/" + std::to_string(c.keys[i]));
-  return join(words);
+  std::string s;
+  for (std::size_t i = 0; i < c.moves.size(); ++i) {
+    if (!s.empty()) s += ' ';
+    s += marked_move_text(c.moves[i]) + "/" + std::to_string(c.keys[i]);
+  }
+  return s;
 }
 
 inline std::vector<Move> quiet_moves(MaterialClass m, Bitboard enemy, const Move (&excluded)[5]) {
@@ -87,7 +73,7 @@ inline std::vector<Move> quiet_moves(MaterialClass m, Bitboard enemy, const Move
 }
 
 inline std::vector<Move> quiet_moves(MaterialClass m, Bitboard enemy) {
-  constexpr Move none[5] = {NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED};
+  constexpr Move none[5] = {NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE};
   return quiet_moves(m, enemy, none);
 }
 
@@ -106,12 +92,6 @@ inline Evasions evasions(MaterialClass m, Bitboard king_allowed, Bitboard target
   });
   for (int i = 0; list[i].move != MOVE_NONE && i < EVASION_LIST_MAX; ++i) out.moves.push_back(list[i].move);
   return out;
-}
-
-inline std::string text_of(const std::vector<Move>& moves) {
-  std::vector<std::string> words;
-  for (Move m : moves) words.push_back(text_of(m));
-  return join(words);
 }
 
 }  // namespace test_lists

@@ -1,110 +1,30 @@
-// Test helpers shared by the generator and validity tests: set-up and move
-// text, a brute-force move enumerator that walks the mailbox (independent of
-// the engine's lookup tables), a legal move walk, and a corpus of positions
-// from the shared data files.
+// Oracles of the generator and validity tests: a brute-force move
+// enumerator that walks the mailbox (independent of the engine's lookup
+// tables), a legal move walk, and a corpus of positions from the shared data
+// files and random boards.
 #pragma once
 
-#include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/instance_rules.h"
 #include "core/types.h"
-#include "position/move_text.h"
-#include "position/position_command.h"
 #include "position/attack_maps.h"
 #include "position/fen.h"
 #include "position/make_move.h"
-#include "position/position.h"
-#include "position/position_check.h"
 #include "position/node_hook.h"
 #include "position/ply_record.h"
+#include "position/position.h"
+#include "position/position_check.h"
+#include "position/position_command.h"
 #include "test_support.h"
 
 namespace oracle {
 
-// ---------------------------------------------------------------- move text
-
-inline Square square_of(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
-
-// "e2e4" -> the plain move word; flags are added by the caller.
-inline Move mv(const char* text, Move flags = 0) { return make_move_word(square_of(text), square_of(text + 2), flags); }
-
-inline std::string text_of(Move m) {
-  char buf[8];
-  move_to_text(m, buf);
-  return buf;
-}
-
-// The moves of a 0-terminated list, blank separated.
-inline std::string list_text(const Move* list) {
-  std::string s;
-  for (; *list != MOVE_NONE; ++list) {
-    if (!s.empty()) s += ' ';
-    s += text_of(*list);
-  }
-  return s;
-}
-
-// ---------------------------------------------------------------- set-up
-
-// Sets the position up from FEN and fills the record with its attack sets.
-template <MaterialClass M = MATERIAL_CLASS_GENERAL>
-inline void setup(const std::string& fen, PlyRecord& ply) {
-  set_position_fen(fen.c_str());
-  compute_attack_maps<M>(ply);
-}
-
-// The position seen from the other side: ranks flipped, colours swapped, the
-// side to move, the rights and the en-passant square mirrored.
-inline std::string mirror_fen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string placement, side, rights = "-", ep = "-";
-  in >> placement >> side >> rights >> ep;
-  auto swap_case = [](char c) {
-    return static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
-  };
-  std::string out, rank;
-  for (char c : placement + "/") {
-    if (c == '/') {
-      out = out.empty() ? rank : rank + "/" + out;
-      rank.clear();
-    } else {
-      rank += swap_case(c);
-    }
-  }
-  out += side == "w" ? " b " : " w ";
-  std::string mirrored_rights;
-  for (char c : std::string("KQkq"))
-    if (rights.find(swap_case(c)) != std::string::npos) mirrored_rights += c;
-  out += mirrored_rights.empty() ? "-" : mirrored_rights;
-  out += ' ';
-  out += ep == "-" ? std::string("-") : std::string{ep[0], static_cast<char>('1' + '8' - ep[1])};
-  return out;
-}
-
-// The move seen from the other side.
-inline Move mirror_move(Move m) { return make_move_word(move_from(m) ^ 56, move_to(m) ^ 56, m & ~0xFFFu); }
-
-// The instance of the mirrored position: the two mixed minor-piece classes
-// are each other's colour mirror, every other class its own.
-inline MaterialClass mirror_instance(MaterialClass m) {
-  if (m == MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS) return MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS;
-  if (m == MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS) return MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS;
-  return m;
-}
-
-// Calls f.template operator()<Us>() with the run-time colour c.
-template <typename F>
-decltype(auto) dispatch_colour(Colour c, F&& f) {
-  if (c == WHITE) return f.template operator()<WHITE>();
-  return f.template operator()<BLACK>();
-}
+using namespace test;
 
 // ---------------------------------------------------------------- geometry
 
@@ -157,10 +77,6 @@ inline Bitboard man_attacks(PieceCode man, Square s, Bitboard occupied) {
     case KING: return leaps(s, KING_STEPS);
     default: return 0;
   }
-}
-
-inline Bitboard enemy_attacks_of(Colour us, const PlyRecord& ply) {
-  return us == WHITE ? ply.attacked_by_black : ply.attacked_by_white;
 }
 
 // ---------------------------------------------------------------- enumerator
@@ -286,10 +202,6 @@ struct CorpusPosition {
   std::string fen;
 };
 
-using test::data_path;
-using test::position_fen;
-using test::trim;
-
 // Positions of the shared game records: every position along every game,
 // for the general instance.
 inline std::vector<CorpusPosition> game_positions() {
@@ -349,35 +261,24 @@ inline std::vector<CorpusPosition> random_positions(int per_instance, unsigned s
   std::mt19937 rng(seed);
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) {
     const auto instance = static_cast<MaterialClass>(m);
-    const InstanceRules r = instance_rules(instance);
     int made = 0;
     while (made < per_instance) {
-      char board[64];
-      for (char& c : board) c = '.';
-      auto place = [&](char letter, bool pawn) {
-        for (;;) {
-          const Square s = static_cast<Square>(rng() % 64);
-          if (board[s] != '.' || (pawn && (rank_of(s) == 0 || rank_of(s) == 7))) continue;
-          board[s] = letter;
-          return;
-        }
-      };
-      place('K', false);
-      place('k', false);
+      RandomBoard board(rng);
+      board.place('K');
+      board.place('k');
       for (Colour c : {WHITE, BLACK}) {
         const int pawns = static_cast<int>(rng() % 5);
-        for (int i = 0; i < pawns; ++i) place(c == WHITE ? 'P' : 'p', true);
+        for (int i = 0; i < pawns; ++i) board.place(c == WHITE ? 'P' : 'p');
         const char* letters = c == WHITE ? "NBRQ" : "nbrq";
         for (PieceType t = KNIGHT; t <= QUEEN; ++t) {
-          if (!(r.class_pieces[c] & piece_type_bit(t))) continue;
+          if (!is_class_piece(instance, c, t)) continue;
           const int n = 1 + static_cast<int>(rng() % 2);
-          for (int i = 0; i < n; ++i) place(letters[t - KNIGHT], false);
+          for (int i = 0; i < n; ++i) board.place(letters[t - KNIGHT]);
         }
         // Now and then a queen or knight made by promotion.
-        if (rng() % 4 == 0) place(c == WHITE ? (rng() % 2 ? 'Q' : 'N') : (rng() % 2 ? 'q' : 'n'), false);
+        if (rng() % 4 == 0) board.place(c == WHITE ? (rng() % 2 ? 'Q' : 'N') : (rng() % 2 ? 'q' : 'n'));
       }
-      std::string fen = test::placement_field(board);
-      fen += rng() % 2 ? " w - -" : " b - -";
+      const std::string fen = board.fen(rng() % 2 ? WHITE : BLACK);
       set_position_fen(fen.c_str());
       if (!position_is_valid()) continue;
       out.push_back({instance, fen});

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "move_oracles.h"
 #include "position/attack_maps.h"
 #include "position/fen.h"
 #include "position/position.h"
@@ -11,46 +12,7 @@
 
 namespace {
 
-bool on_board(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
-// The squares one man attacks, walked step by step from the board.
-Bitboard scanned_attacks(Square s, PieceCode man, Bitboard occupied) {
-  static constexpr int KNIGHT_STEPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-  static constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-  const int f = file_of(s), r = rank_of(s);
-  Bitboard a = 0;
-  auto step = [&](int df, int dr) {
-    if (on_board(f + df, r + dr)) a |= square_bit(make_square(f + df, r + dr));
-  };
-  auto slide = [&](int df, int dr) {
-    for (int ff = f + df, rr = r + dr; on_board(ff, rr); ff += df, rr += dr) {
-      a |= square_bit(make_square(ff, rr));
-      if (occupied & square_bit(make_square(ff, rr))) break;
-    }
-  };
-  switch (type_of(man)) {
-    case PAWN: {
-      const int dr = colour_of(man) == WHITE ? 1 : -1;
-      step(-1, dr);
-      step(1, dr);
-      break;
-    }
-    case KNIGHT:
-      for (const auto& st : KNIGHT_STEPS) step(st[0], st[1]);
-      break;
-    case KING:
-      for (const auto& st : KING_STEPS) step(st[0], st[1]);
-      break;
-    default:
-      if (type_of(man) != ROOK)
-        for (int df : {-1, 1})
-          for (int dr : {-1, 1}) slide(df, dr);
-      if (type_of(man) != BISHOP) {
-        slide(1, 0), slide(-1, 0), slide(0, 1), slide(0, -1);
-      }
-  }
-  return a;
-}
+using oracle::man_attacks;
 
 struct Sets {
   Bitboard attacked[2], threatened[2];
@@ -65,15 +27,13 @@ Sets scanned_sets(MaterialClass m) {
   for (Square s = 0; s < 64; ++s) {
     const PieceCode man = pos.board[s];
     if (man == EMPTY) continue;
-    const Bitboard a = scanned_attacks(s, man, pos.occupied);
+    const Bitboard a = man_attacks(man, s, pos.occupied);
     out.attacked[colour_of(man)] |= a;
     by_kind[colour_of(man)][type_of(man)] |= a;
   }
   for (Colour victim : {WHITE, BLACK}) {
     const Colour attacker = opposite(victim);
-    auto class_men = [&](PieceType t) {
-      return (instance_rules(m).class_pieces[victim] & piece_type_bit(t)) ? pos.pieces[make_piece(t, victim)] : 0;
-    };
+    auto class_men = [&](PieceType t) { return is_class_piece(m, victim, t) ? pos.pieces[make_piece(t, victim)] : 0; };
     const Bitboard rq = class_men(ROOK) | class_men(QUEEN);
     Bitboard t = by_kind[attacker][PAWN] & (class_men(KNIGHT) | class_men(BISHOP) | rq);
     t |= by_kind[attacker][KNIGHT] & rq;
@@ -88,33 +48,23 @@ Sets scanned_sets(MaterialClass m) {
 // A random position with only men the instance knows: kings apart, pawns
 // off the first and last ranks.
 void random_position_of(MaterialClass m, std::mt19937& rng) {
-  std::string board(64, ' ');
-  auto free_square = [&](bool pawn) {
-    for (;;) {
-      const Square s = static_cast<Square>(rng() % 64);
-      if (board[s] != ' ' || (pawn && (rank_of(s) == 0 || rank_of(s) == 7))) continue;
-      return s;
-    }
-  };
-  const Square wk = free_square(false);
-  board[wk] = 'K';
+  test::RandomBoard board(rng);
+  const Square wk = board.place('K');
   Square bk;
-  do bk = free_square(false);
+  do bk = board.free_square(false);
   while (king_attacks[wk] & square_bit(bk));
-  board[bk] = 'k';
+  board.put('k', bk);
   for (Colour c : {WHITE, BLACK}) {
     std::string kinds = "PNQ";
     if (handles(m, c, BISHOP)) kinds += 'B';
     if (handles(m, c, ROOK)) kinds += 'R';
     const int men = static_cast<int>(rng() % 14);
     for (int i = 0; i < men; ++i) {
-      char kind = kinds[rng() % kinds.size()];
-      const Square s = free_square(kind == 'P');
-      board[s] = c == WHITE ? kind : static_cast<char>(kind - 'A' + 'a');
+      const char kind = kinds[rng() % kinds.size()];
+      board.place(c == WHITE ? kind : static_cast<char>(kind - 'A' + 'a'));
     }
   }
-  const std::string fen = test::placement_field(board.c_str());
-  set_position_fen((fen + " w - -").c_str());
+  set_position_fen(board.fen(WHITE).c_str());
 }
 
 TEST(AttackMaps, EveryInstanceEqualsTheScanOnItsClass) {
@@ -123,8 +73,7 @@ TEST(AttackMaps, EveryInstanceEqualsTheScanOnItsClass) {
     const auto m = static_cast<MaterialClass>(mi);
     for (int trial = 0; trial < 1500; ++trial) {
       random_position_of(m, rng);
-      PlyRecord rec{};
-      dispatch_material_class(m, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+      const PlyRecord rec = test::attack_maps_of(m);
       const Sets expected = scanned_sets(m);
       ASSERT_EQ(rec.attacked_by_white, expected.attacked[WHITE]) << material_class_name(m) << " " << trial;
       ASSERT_EQ(rec.attacked_by_black, expected.attacked[BLACK]) << material_class_name(m) << " " << trial;
@@ -142,10 +91,10 @@ struct ThreatCase {
   bool threatened;
 };
 
-TEST(AttackMaps, ThreatCases) {
+TEST(AttackMaps, ThreatDependsOnDefenceAndInstance) {
   const ThreatCase cases[] = {
-      {"rook defended by a pawn, attacked by a knight", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/2N5/8/4K3 w - -",
-       D5, true},
+      {"rook defended by a pawn, attacked by a knight", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/2N5/8/4K3 w - -", D5,
+       true},
       {"defended rook attacked only by a rook", MATERIAL_CLASS_GENERAL, "4k3/8/4p3/3r4/8/8/8/3RK3 w - -", D5, false},
       {"undefended rook attacked by a rook", MATERIAL_CLASS_GENERAL, "4k3/8/8/3r4/8/8/8/3RK3 w - -", D5, true},
       {"queen attacked by the king, defended", MATERIAL_CLASS_GENERAL, "8/8/8/8/8/2k5/3Q4/3RK3 w - -", D2, false},
@@ -158,14 +107,13 @@ TEST(AttackMaps, ThreatCases) {
   };
   for (const ThreatCase& c : cases) {
     set_position_fen(c.fen);
-    PlyRecord rec{};
-    dispatch_material_class(c.instance, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+    const PlyRecord rec = test::attack_maps_of(c.instance);
     const Bitboard set = colour_of(g_position.board[c.square]) == WHITE ? rec.threatened_white : rec.threatened_black;
     EXPECT_EQ((set & square_bit(c.square)) != 0, c.threatened) << c.name;
   }
 }
 
-TEST(AttackMaps, InitialPositionAndEdges) {
+TEST(AttackMaps, StartPositionAndNoWrapOrXray) {
   set_position_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   PlyRecord rec{};
   compute_attack_maps<MATERIAL_CLASS_GENERAL>(rec);
@@ -212,7 +160,10 @@ TEST(AttackMaps, ThreatTermsOfEveryInstance) {
       {MATERIAL_CLASS_MIXED, ALL, ALL},
   };
   // The victim on d5 is defended by a pawn on c6; each attacker reaches d5.
-  struct Attacker { char kind; Square from; };
+  struct Attacker {
+    char kind;
+    Square from;
+  };
   const Attacker attackers[] = {{'P', E4}, {'N', C3}, {'B', F3}, {'R', D1}, {'Q', D2}, {'K', E6}};
   const PieceType kinds[] = {0, PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
   auto kind_of = [&](char letter) { return kinds[std::string(" PNBRQK").find(letter)]; };
@@ -235,23 +186,15 @@ TEST(AttackMaps, ThreatTermsOfEveryInstance) {
           put('P', C6, victim_colour);
           if (a.kind != 'K') put('K', A1, attacker_colour);
           put('K', H8, victim_colour);
-          std::string fen;
-          for (int rank = 7; rank >= 0; --rank) {
-            for (int file = 0; file < 8; ++file) {
-              const char ch = board[make_square(file, rank)];
-              fen += ch == ' ' ? '1' : ch;
-            }
-            if (rank) fen += '/';
-          }
-          set_position_fen((fen + " w - -").c_str());
-          PlyRecord rec{};
-          dispatch_material_class(row.instance, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+          const std::string fen = test::placement_field(board.c_str()) + " w - -";
+          set_position_fen(fen.c_str());
+          const PlyRecord rec = test::attack_maps_of(row.instance);
           const Square victim_square = attacker_colour == WHITE ? D5 : D5 ^ 56;
           const Bitboard threatened = victim_colour == WHITE ? rec.threatened_white : rec.threatened_black;
           const bool expected = terms.find(std::string{a.kind, victim}) != std::string::npos;
           EXPECT_EQ((threatened & square_bit(victim_square)) != 0, expected)
-              << material_class_name(row.instance) << " " << (attacker_colour == WHITE ? "white " : "black ")
-              << a.kind << " against " << victim << " (" << fen << ")";
+              << material_class_name(row.instance) << " " << (attacker_colour == WHITE ? "white " : "black ") << a.kind
+              << " against " << victim << " (" << fen << ")";
         }
       }
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "move_oracles.h"
 #include "position/checks.h"
 #include "position/exchange.h"
-#include "tests/move_oracles.h"
 
 using namespace oracle;
 
@@ -27,12 +27,6 @@ std::vector<Move> checks_of(MaterialClass instance, bool pawn_targets, Move extr
   EXPECT_LT(n, CHECK_LIST_MAX);
   EXPECT_EQ(list[n + 1], 0xDEADu) << "written past the terminator";
   return out;
-}
-
-std::string text_of(const std::vector<Move>& moves) {
-  std::vector<Move> v = moves;
-  v.push_back(MOVE_NONE);
-  return list_text(v.data());
 }
 
 struct CheckCase {
@@ -104,11 +98,11 @@ const CheckCase CHECK_CASES[] = {
      NO, NO, "e5d3 e5f3 e5c4 e5g4 e5c6 e5g6 e5d7 e5f7"},
 };
 
-TEST(QuietChecks, EdgeCaseLists) {
+TEST(QuietChecks, ExactListsInGenerationOrder) {
   for (const CheckCase& c : CHECK_CASES) {
     set_position_fen(c.fen);
     ASSERT_TRUE(position_is_valid()) << c.what;
-    EXPECT_EQ(text_of(checks_of(c.instance, c.pawn_targets, c.extra_1, c.extra_2)), c.expected) << c.what;
+    EXPECT_EQ(list_text(checks_of(c.instance, c.pawn_targets, c.extra_1, c.extra_2)), c.expected) << c.what;
   }
 }
 
@@ -125,7 +119,7 @@ TEST(QuietChecks, ColourTwinsListMirroredMoves) {
     std::vector<Move> twin = checks_of(mirror_instance(c.instance), c.pawn_targets);
     std::sort(mirrored.begin(), mirrored.end());
     std::sort(twin.begin(), twin.end());
-    EXPECT_EQ(text_of(twin), text_of(mirrored)) << c.what << " mirrored: " << mirrored_fen;
+    EXPECT_EQ(list_text(twin), list_text(mirrored)) << c.what << " mirrored: " << mirrored_fen;
   }
 }
 
@@ -159,9 +153,8 @@ Bitboard between(Square a, Square b, bool diagonal) {
 template <MaterialClass M, Colour Us>
 std::set<Move> required_checks(bool pawn_targets, const PlyRecord& ply, std::set<Move>& candidates) {
   constexpr Colour Them = opposite(Us);
-  constexpr std::uint32_t CLASS = RULES<M>.class_pieces[Us];
-  const bool N = CLASS & piece_type_bit(KNIGHT), B = CLASS & piece_type_bit(BISHOP), R = CLASS & piece_type_bit(ROOK),
-             Q = CLASS & piece_type_bit(QUEEN);
+  constexpr bool N = CLASS_PIECE<M, Us, KNIGHT>, B = CLASS_PIECE<M, Us, BISHOP>, R = CLASS_PIECE<M, Us, ROOK>,
+                 Q = CLASS_PIECE<M, Us, QUEEN>;
   const Position& pos = g_position;
   const Square k = lsb(pos.pieces[make_piece(KING, Them)]);
   const PieceCode enemy_pawn = make_piece(PAWN, Them);
@@ -256,7 +249,7 @@ TEST(QuietChecks, ListsExactlyTheChecksItsRulesCover) {
           for (const Move* l = list; *l != MOVE_NONE; ++l) {
             listed.insert(*l);
             ++listed_total;
-            ASSERT_TRUE(candidates.count(*l)) << p.fen << " flag " << flag << ": " << oracle::text_of(*l);
+            ASSERT_TRUE(candidates.count(*l)) << p.fen << " flag " << flag << ": " << move_text(*l);
             // Every listed move gives check once made.
             UndoRecord undo;
             PlyRecord child{};
@@ -265,7 +258,7 @@ TEST(QuietChecks, ListsExactlyTheChecksItsRulesCover) {
             compute_attack_maps<M>(child);
             const bool check = gives_check<Us>(child);
             unmake_move<M, Us>(*l, undo);
-            ASSERT_TRUE(check) << p.fen << " flag " << flag << ": " << oracle::text_of(*l);
+            ASSERT_TRUE(check) << p.fen << " flag " << flag << ": " << move_text(*l);
           }
           ASSERT_EQ(listed, required) << material_class_name(M) << " " << p.fen << " flag " << flag << "\n listed "
                                       << list_text(list);

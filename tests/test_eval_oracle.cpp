@@ -13,6 +13,7 @@
 #include <string>
 
 #include "eval_support.h"
+#include "move_oracles.h"
 #include "position/position_command.h"
 #include "tables/eval_tables.h"
 #include "tables/pawn_tables.h"
@@ -78,36 +79,8 @@ Bitboard men_of(Colour c) {
   return b;
 }
 
-Bitboard walk(int s, const int (*d)[2], int n, bool slide) {
-  Bitboard b = 0;
-  for (int i = 0; i < n; ++i) {
-    for (int f = s % 8 + d[i][0], r = s / 8 + d[i][1]; on_board(f, r); f += d[i][0], r += d[i][1]) {
-      b |= square_bit(sq(f, r));
-      if (!slide || man(sq(f, r)) != EMPTY) break;
-    }
-  }
-  return b;
-}
-
-Bitboard attacks_from(int s) {
-  static const int KNIGHT_STEPS[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-  static const int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-  static const int DIAGONALS[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  static const int LINES[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  switch (type_of(man(s))) {
-    case KNIGHT: return walk(s, KNIGHT_STEPS, 8, false);
-    case KING: return walk(s, KING_STEPS, 8, false);
-    case BISHOP: return walk(s, DIAGONALS, 4, true);
-    case ROOK: return walk(s, LINES, 4, true);
-    case QUEEN: return walk(s, DIAGONALS, 4, true) | walk(s, LINES, 4, true);
-    default: break;
-  }
-  const int up = colour_of(man(s)) == WHITE ? 1 : -1;
-  Bitboard b = 0;
-  for (int df : {-1, 1})
-    if (on_board(s % 8 + df, s / 8 + up)) b |= square_bit(sq(s % 8 + df, s / 8 + up));
-  return b;
-}
+// What the man on s attacks, by walking the board.
+Bitboard attacks_from(int s) { return oracle::man_attacks(man(s), s, g_position.occupied); }
 
 // The squares in front of s on its file, as colour c moves.
 Bitboard ahead_on_file(Colour c, int s) {
@@ -509,9 +482,9 @@ TEST_F(EvalOracle, TablesFollowTheirRules) {
   }
 }
 
-TEST_F(EvalOracle, GamePositions) {
+TEST_F(EvalOracle, EveryInstanceMatchesTheReference) {
   Tally tally;
-  for (const GameLine& game : read_games()) {
+  for (const GameRecord& game : load_games()) {
     setup(game.fen);
     for (std::size_t i = 0;; ++i) {
       compare_instances(side_to_move, tally);
@@ -523,13 +496,9 @@ TEST_F(EvalOracle, GamePositions) {
   EXPECT_GT(tally.compared, 25000u);
 }
 
-TEST_F(EvalOracle, RandomSetUps) {
+TEST_F(EvalOracle, EveryInstanceMatchesTheReferenceUnderAnyEntryAndWindow) {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  // The piece kinds by colour of each class, in class order.
-  const int CLASS_KINDS[MATERIAL_CLASS_COUNT][2] = {
-      {ALL, ALL}, {0, 0},   {BI, BI},           {BI, KN},           {KN, BI},   {KN, KN},
-      {QU, QU},   {RO, RO}, {RO | BI, RO | BI}, {RO | KN, RO | KN}, {ALL, ALL}, {ALL, ALL}};
   Tally tally;
   for (int n = 0; n < 25000 && tally.differing == 0; ++n) {
     Position& pos = g_position;
@@ -555,7 +524,7 @@ TEST_F(EvalOracle, RandomSetUps) {
       const int back = c == WHITE ? 0 : 7;
       for (int i = pick(9); i > 0; --i) place(make_piece(PAWN, c), 1, 6);
       for (PieceType t : {KNIGHT, BISHOP, ROOK, QUEEN}) {
-        if (!(CLASS_KINDS[cls][c] & (1 << t))) continue;
+        if (!(rules_of(static_cast<MaterialClass>(cls)).kinds[c] & (1 << t))) continue;
         for (int i = pick(t == QUEEN ? 2 : 3); i > 0; --i) {
           // Every third piece on its home rank, where the patterns are.
           if (pick(3) == 0)

@@ -1,4 +1,4 @@
-// The evaluation's precomputed tables: the worked examples, and the colour
+// The evaluation's precomputed tables: sample entries, and the colour
 // mirror between every white and black twin table.
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@ using namespace eval_test;
 
 namespace {
 
-TEST(EvalTables, SquareRuleExamples) {
+TEST(EvalTables, SquareRuleMasksByPawnAndSideToMove) {
   struct Case {
     Square pawn;
     Colour side;
     Bitboard expected;
   };
-  const Bitboard A5_A8 = bits({A5, A6, A7, A8});
+  const Bitboard A5_A8 = squares({A5, A6, A7, A8});
   const Case cases[] = {
       // e5 with White to move: ranks 1-4 and a5-a8; with Black to move ranks 1-3.
       {E5, WHITE, rank_bits(0) | rank_bits(1) | rank_bits(2) | rank_bits(3) | A5_A8},
@@ -25,7 +25,7 @@ TEST(EvalTables, SquareRuleExamples) {
       {E2, WHITE, rank_bits(0) | rank_bits(1)},
       {E2, BLACK, rank_bits(0)},
       // One step from queening, only kings three squares away lose the race.
-      {A7, WHITE, ~(bits({A7, B7, A8, B8}))},
+      {A7, WHITE, ~(squares({A7, B7, A8, B8}))},
       {E1, WHITE, 0},
       {E8, BLACK, 0},
   };
@@ -33,7 +33,7 @@ TEST(EvalTables, SquareRuleExamples) {
     EXPECT_EQ(square_rule_masks[WHITE][c.pawn][c.side], c.expected) << "pawn " << c.pawn << " side " << c.side;
 }
 
-TEST(EvalTables, KeySquareExamples) {
+TEST(EvalTables, KeySquareMasksByPawn) {
   struct Case {
     Colour colour;
     Square pawn;
@@ -41,15 +41,15 @@ TEST(EvalTables, KeySquareExamples) {
   };
   const Case cases[] = {
       {WHITE, E4, 0},
-      {WHITE, E5, bits({D7, E7, F7})},
-      {WHITE, E6, bits({D7, E7, F7, D8, E8, F8})},
-      {WHITE, A5, bits({B7})},
-      {WHITE, A6, bits({B7, B8})},
-      {WHITE, A7, bits({B7, B8})},
-      {WHITE, H6, bits({G7, G8})},
-      {BLACK, E4, bits({D2, E2, F2})},
+      {WHITE, E5, squares({D7, E7, F7})},
+      {WHITE, E6, squares({D7, E7, F7, D8, E8, F8})},
+      {WHITE, A5, squares({B7})},
+      {WHITE, A6, squares({B7, B8})},
+      {WHITE, A7, squares({B7, B8})},
+      {WHITE, H6, squares({G7, G8})},
+      {BLACK, E4, squares({D2, E2, F2})},
       {BLACK, E5, 0},
-      {BLACK, H4, bits({G2})},
+      {BLACK, H4, squares({G2})},
   };
   for (const Case& c : cases)
     EXPECT_EQ(key_square_masks[c.colour][c.pawn], c.expected) << "colour " << c.colour << " pawn " << c.pawn;
@@ -87,10 +87,10 @@ TEST(EvalTables, PawnStructureMasksOfE4) {
       {PAWN_MASK_ADJACENT, d_f},
       {PAWN_MASK_ADJACENT_BELOW, d_f & (rank_bits(0) | rank_bits(1) | rank_bits(2) | rank_bits(3))},
       {PAWN_MASK_ADJACENT_ABOVE, d_f & ~(rank_bits(0) | rank_bits(1) | rank_bits(2))},
-      {PAWN_MASK_TWO_UP, bits({D6, F6})},
-      {PAWN_MASK_TWO_DOWN, bits({D2, F2})},
-      {PAWN_MASK_THREE_UP, bits({D7, F7})},
-      {PAWN_MASK_THREE_DOWN, bits({D1, F1})},
+      {PAWN_MASK_TWO_UP, squares({D6, F6})},
+      {PAWN_MASK_TWO_DOWN, squares({D2, F2})},
+      {PAWN_MASK_THREE_UP, squares({D7, F7})},
+      {PAWN_MASK_THREE_DOWN, squares({D1, F1})},
       {PAWN_MASK_FRONT_SPAN, (d_f | file_bits(4)) & (rank_bits(4) | rank_bits(5) | rank_bits(6) | rank_bits(7))},
       {PAWN_MASK_REAR_SPAN, (d_f | file_bits(4)) & (rank_bits(0) | rank_bits(1) | rank_bits(2))},
   };
@@ -103,7 +103,7 @@ TEST(EvalTables, PawnStructureMasksOfE4) {
   EXPECT_EQ(pawn_structure_masks[PAWN_MASK_ADJACENT][A4], file_bits(1));
 }
 
-TEST(EvalTables, ShelterExamples) {
+TEST(EvalTables, ShelterValuesCountTheNearestPawnOfAFile) {
   // Pattern bit 3k + j: file j of the zone, relative rank k + 2.
   auto bit = [](int file, int relative_rank) { return 1 << (3 * (relative_rank - 2) + file); };
   struct Case {
@@ -148,8 +148,8 @@ TEST(EvalTables, SmallTables) {
   EXPECT_EQ(king_zone_by_square[C5], 0);
   EXPECT_EQ(king_zone_by_square[E1], 1);
   EXPECT_EQ(king_zone_by_square[F8], 2);
-  EXPECT_EQ(LIGHT_SQUARES & bits({H1, A8, B1}), bits({H1, A8, B1}));
-  EXPECT_EQ(DARK_SQUARES & bits({A1, H8}), bits({A1, H8}));
+  EXPECT_EQ(LIGHT_SQUARES & squares({H1, A8, B1}), squares({H1, A8, B1}));
+  EXPECT_EQ(DARK_SQUARES & squares({A1, H8}), squares({A1, H8}));
   EXPECT_EQ(LIGHT_SQUARES ^ DARK_SQUARES, ~Bitboard{0});
 }
 

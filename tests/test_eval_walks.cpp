@@ -8,10 +8,10 @@
 #include <map>
 
 #include "eval_support.h"
-#include "position/position_command.h"
 #include "position/attack_maps.h"
 #include "position/perft.h"
 #include "position/position_check.h"
+#include "position/position_command.h"
 
 using namespace eval_test;
 
@@ -20,17 +20,6 @@ namespace {
 // Walks of at most this many leaves per perft line keep the suite quick,
 // also in the sanitizer build.
 constexpr std::uint64_t WALK_LEAVES_MAX = 4000;
-
-bool sets_equal(const PlyRecord& a, const PlyRecord& b) {
-  return a.attacked_by_white == b.attacked_by_white && a.attacked_by_black == b.attacked_by_black &&
-         a.threatened_white == b.threatened_white && a.threatened_black == b.threatened_black;
-}
-
-PlyRecord attack_maps_of(MaterialClass m) {
-  PlyRecord rec{};
-  dispatch_material_class(m, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
-  return rec;
-}
 
 // The instances whose men fit the position (the class it belongs to for the
 // attack sets).
@@ -134,7 +123,7 @@ class EvalWalks : public EvalTest {};
 template <typename F>
 int for_each_game_position(F&& f) {
   int positions = 0;
-  for (const GameLine& game : read_games()) {
+  for (const GameRecord& game : load_games()) {
     setup(game.fen);
     for (std::size_t i = 0;; ++i) {
       f();
@@ -147,10 +136,10 @@ int for_each_game_position(F&& f) {
   return positions;
 }
 
-TEST_F(EvalWalks, PerftNodesInEveryFittingInstance) {
+TEST_F(EvalWalks, SetsPawnEntriesAndMirrorAgreeAtWalkNodes) {
   MirrorStats stats;
   std::uint64_t nodes = 0;
-  for (const PerftLine& line : read_perft_lines()) {
+  for (const PerftCase& line : load_perft_cases()) {
     int depth = 0;
     while (depth < static_cast<int>(line.counts.size()) && line.counts[depth] <= WALK_LEAVES_MAX) ++depth;
     if (depth == 0) depth = 1;
@@ -182,7 +171,7 @@ TEST_F(EvalWalks, PerftNodesInEveryFittingInstance) {
   EXPECT_GT(nodes, 20000u);
 }
 
-TEST_F(EvalWalks, GamePositions) {
+TEST_F(EvalWalks, SetsPawnEntriesAndMirrorAgreeInGames) {
   MirrorStats stats;
   const int positions = for_each_game_position([&] { check_position(side_to_move, stats); });
   print_stats("game positions", stats);
@@ -191,7 +180,7 @@ TEST_F(EvalWalks, GamePositions) {
 
 // With a window that sends everything down the material-only path, the
 // sets still equal the attack maps and the mirror still holds.
-TEST_F(EvalWalks, GamePositionsOnTheMaterialOnlyPath) {
+TEST_F(EvalWalks, MaterialOnlyPathKeepsTheSetsAndTheMirror) {
   lazy_eval_low = 500;
   MirrorStats stats;
   for_each_game_position([&] { check_position(side_to_move, stats); });
@@ -264,7 +253,7 @@ TEST_F(EvalWalks, MaterialOnlyScoreIsTheSameInEveryCopy) {
 // rook-pawn step can set its score apart (to 0).
 TEST_F(EvalWalks, PawnEndingsMatchThePawnCopy) {
   int compared = 0;
-  for (const PerftLine& line : read_perft_lines()) {
+  for (const PerftCase& line : load_perft_cases()) {
     if (line.instance != MATERIAL_CLASS_PAWNS) continue;
     int depth = 0;
     while (depth < static_cast<int>(line.counts.size()) && line.counts[depth] <= 20000) ++depth;

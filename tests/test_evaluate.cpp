@@ -48,18 +48,13 @@ Residual residual(MaterialClass m, Colour side) {
           s.endgame - base - g_position.psq_endgame - p.score_endgame};
 }
 
-bool sets_equal(const PlyRecord& a, const PlyRecord& b) {
-  return a.attacked_by_white == b.attacked_by_white && a.attacked_by_black == b.attacked_by_black &&
-         a.threatened_white == b.threatened_white && a.threatened_black == b.threatened_black;
-}
-
 TEST_F(Evaluate, StartPositionTakesTheFullPathWithTheAttackMapSets) {
   setup(START_POSITION_FEN);
   PlyRecord rec{}, maps{};
   EXPECT_FALSE(eval_sums(MATERIAL_CLASS_GENERAL, WHITE, &rec).material_only);
   compute_attack_maps<MATERIAL_CLASS_GENERAL>(maps);
   EXPECT_TRUE(sets_equal(rec, maps));
-  EXPECT_EQ(rec.attacked_by_white, rank_bits(1) | rank_bits(2) | bits({B1, C1, D1, E1, F1, G1}));
+  EXPECT_EQ(rec.attacked_by_white, rank_bits(1) | rank_bits(2) | squares({B1, C1, D1, E1, F1, G1}));
   // Symmetric material and men: the score is 0 or the shift's -1.
   EXPECT_GE(rec.static_eval, -1);
   EXPECT_LE(rec.static_eval, 0);
@@ -108,11 +103,10 @@ TEST_F(Evaluate, MaterialOnlyScoreIsTheBaseShiftedDown) {
   for (const Case& c : cases) {
     MaterialOverride entry(c.base, MAT_MATERIAL_ONLY | (61u << MAT_PHASE_SHIFT));
     for (MaterialClass m : all_instances()) {
-      PlyRecord rec{}, maps{};
+      PlyRecord rec{};
       EXPECT_TRUE(eval_sums(m, WHITE, &rec).material_only);
       EXPECT_EQ(rec.static_eval, c.expected) << material_class_name(m) << " base " << c.base;
-      dispatch_material_class(m, [&]<MaterialClass M>() { compute_attack_maps<M>(maps); });
-      EXPECT_TRUE(sets_equal(rec, maps)) << material_class_name(m);
+      EXPECT_TRUE(sets_equal(rec, attack_maps_of(m))) << material_class_name(m);
     }
   }
 }
@@ -477,15 +471,10 @@ TEST_F(Evaluate, SquareRuleDependsOnTheSideToMove) {
     const char* fen;
     std::vector<MaterialClass> bonus;  // instances that give the bonus; every other one 0
   };
-  const std::vector<MaterialClass> endgame_instances = {MATERIAL_CLASS_PAWNS,
-                                                        MATERIAL_CLASS_BISHOPS,
-                                                        MATERIAL_CLASS_WHITE_BISHOPS_BLACK_KNIGHTS,
-                                                        MATERIAL_CLASS_WHITE_KNIGHTS_BLACK_BISHOPS,
-                                                        MATERIAL_CLASS_KNIGHTS,
-                                                        MATERIAL_CLASS_QUEENS,
-                                                        MATERIAL_CLASS_ROOKS,
-                                                        MATERIAL_CLASS_ROOKS_BISHOPS,
-                                                        MATERIAL_CLASS_ROOKS_KNIGHTS};
+  // The endgame instances, PAWNS to ROOKS_KNIGHTS.
+  std::vector<MaterialClass> endgame_instances;
+  for (int m = MATERIAL_CLASS_PAWNS; m <= MATERIAL_CLASS_ROOKS_KNIGHTS; ++m)
+    endgame_instances.push_back(static_cast<MaterialClass>(m));
   std::vector<MaterialClass> lone_king = endgame_instances;
   lone_king.push_back(MATERIAL_CLASS_GENERAL);
   // A queen from a promotion is no class piece outside the queens' class.
@@ -520,7 +509,7 @@ TEST_F(Evaluate, SquareRuleDependsOnTheSideToMove) {
 
 // The terms beyond material, piece squares and pawn structure, worked by hand
 // from the constants.
-TEST_F(Evaluate, WorkedTermsOfTheInstances) {
+TEST_F(Evaluate, TermsAddUpFromTheConstants) {
   struct Case {
     const char* name;
     const char* fen;

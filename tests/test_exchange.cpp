@@ -2,8 +2,8 @@
 
 #include <random>
 
+#include "move_oracles.h"
 #include "position/exchange.h"
-#include "tests/move_oracles.h"
 
 using namespace oracle;
 
@@ -85,7 +85,7 @@ const SeeCase SEE_CASES[] = {
      true},
 };
 
-TEST(StaticExchange, EdgeCasesForBothColourTwins) {
+TEST(StaticExchange, VerdictsHoldForBothColourTwins) {
   for (const SeeCase& c : SEE_CASES) {
     set_position_fen(c.fen);
     EXPECT_EQ(see(c.instance, c.move), c.passes) << c.what << " (White)";
@@ -104,7 +104,7 @@ TEST(StaticExchange, EdgeCasesForBothColourTwins) {
 // other side then has nothing left to take it.
 class SwapOff {
  public:
-  SwapOff(std::uint32_t taken_kinds, Square to) : taken_(taken_kinds), to_(to) {}
+  SwapOff(MaterialClass instance, Square to) : instance_(instance), to_(to) {}
 
   // Whether the move from -> to of the side to move keeps material equality.
   bool passes(Square from, Colour us) {
@@ -151,7 +151,7 @@ class SwapOff {
   Square least_valuable(Colour side, Bitboard occupied, Bitboard used) const {
     const Position& pos = g_position;
     for (PieceType t : {KNIGHT, BISHOP, ROOK, QUEEN, KING}) {
-      if (t != KING && !(taken_ & piece_type_bit(t))) continue;
+      if (t != KING && !is_class_piece(instance_, WHITE, t) && !is_class_piece(instance_, BLACK, t)) continue;
       for (Square s = 0; s < 64; ++s)
         if (pos.board[s] == make_piece(t, side) && !(used & square_bit(s)) &&
             (man_attacks(pos.board[s], s, occupied) & square_bit(to_)))
@@ -171,7 +171,7 @@ class SwapOff {
     return gain > 0 ? gain : 0;
   }
 
-  std::uint32_t taken_;
+  MaterialClass instance_;
   Square to_;
 };
 
@@ -180,41 +180,21 @@ TEST(StaticExchange, MatchesBruteForceSwapOffWithoutPawns) {
   long compared = 0;
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) {
     const auto instance = static_cast<MaterialClass>(m);
-    const InstanceRules rules = instance_rules(instance);
-    const std::uint32_t taken = rules.class_pieces[WHITE] | rules.class_pieces[BLACK];
     // Men that may stand on the board: the class pieces, and queens and
     // knights made by promotion in every instance.
     std::string letters;
     for (PieceType t = KNIGHT; t <= QUEEN; ++t)
-      if ((taken | piece_type_bit(QUEEN) | piece_type_bit(KNIGHT)) & piece_type_bit(t)) letters += "NBRQ"[t - KNIGHT];
+      if (handles(instance, WHITE, t) || handles(instance, BLACK, t)) letters += "NBRQ"[t - KNIGHT];
     for (int trial = 0; trial < 3000; ++trial) {
-      std::string board(64, '.');
-      auto place = [&](char c) {
-        for (;;) {
-          const auto s = static_cast<Square>(rng() % 64);
-          if (board[s] == '.') {
-            board[s] = c;
-            return;
-          }
-        }
-      };
-      place('K');
-      place('k');
+      RandomBoard board(rng);
+      board.place('K');
+      board.place('k');
       const int men = 2 + static_cast<int>(rng() % 7);
       for (int i = 0; i < men; ++i) {
         const char c = letters[rng() % letters.size()];
-        place(rng() % 2 ? c : static_cast<char>(std::tolower(c)));
+        board.place(rng() % 2 ? c : static_cast<char>(std::tolower(c)));
       }
-      std::string fen;
-      for (int rank = 7; rank >= 0; --rank) {
-        for (int file = 0; file < 8; ++file) fen += board[make_square(file, rank)];
-        if (rank) fen += '/';
-      }
-      for (char d = '8'; d >= '1'; --d) {
-        const std::string dots(static_cast<std::size_t>(d - '0'), '.');
-        for (std::size_t p; (p = fen.find(dots)) != std::string::npos;) fen.replace(p, dots.size(), std::string(1, d));
-      }
-      fen += rng() % 2 ? " w - -" : " b - -";
+      const std::string fen = board.fen(rng() % 2 ? WHITE : BLACK);
       set_position_fen(fen.c_str());
       if (!position_is_valid()) continue;
       // No attack sets: king moves onto attacked squares are compared too.
@@ -225,10 +205,10 @@ TEST(StaticExchange, MatchesBruteForceSwapOffWithoutPawns) {
       });
       for (Move mvw : moves) {
         if (mvw & 0xF000) continue;
-        SwapOff oracle_swap(taken, move_to(mvw));
+        SwapOff oracle_swap(instance, move_to(mvw));
         if (oracle_swap.outside_exact_cases()) continue;
         ASSERT_EQ(see(instance, mvw), oracle_swap.passes(move_from(mvw), us))
-            << material_class_name(instance) << " " << fen << " " << text_of(mvw);
+            << material_class_name(instance) << " " << fen << " " << move_text(mvw);
         ++compared;
       }
     }
@@ -360,29 +340,19 @@ TEST(StaticExchange, FollowsItsStepsWithPawnsAndCrowdedLines) {
   for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) {
     const auto instance = static_cast<MaterialClass>(m);
     for (int made = 0, tries = 0; made < 400 && tries < 20000; ++tries) {
-      char board[64];
-      std::fill(std::begin(board), std::end(board), '.');
-      auto place = [&](char c) {
-        for (;;) {
-          const auto s = static_cast<Square>(rng() % 64);
-          if (board[s] != '.' || ((c == 'P' || c == 'p') && (rank_of(s) == 0 || rank_of(s) == 7))) continue;
-          board[s] = c;
-          return;
-        }
-      };
-      place('K');
-      place('k');
+      RandomBoard board(rng);
+      board.place('K');
+      board.place('k');
       for (Colour c : {WHITE, BLACK}) {
         std::string kinds = "P";
         for (PieceType t = KNIGHT; t <= QUEEN; ++t)
           if (handles(instance, c, t)) kinds += "NBRQ"[t - KNIGHT];
         for (int n = static_cast<int>(rng() % 9); n > 0; --n) {
           const char k = kinds[rng() % kinds.size()];
-          place(c == WHITE ? k : static_cast<char>(std::tolower(k)));
+          board.place(c == WHITE ? k : static_cast<char>(std::tolower(k)));
         }
       }
-      std::string fen = test::placement_field(board);
-      fen += rng() % 2 ? " w - -" : " b - -";
+      const std::string fen = board.fen(rng() % 2 ? WHITE : BLACK);
       set_position_fen(fen.c_str());
       if (!position_is_valid()) continue;
       positions.push_back({instance, fen});
@@ -398,7 +368,7 @@ TEST(StaticExchange, FollowsItsStepsWithPawnsAndCrowdedLines) {
     });
     for (Move m : moves) {
       ASSERT_EQ(see(p.instance, m), exchange_by_steps(p.instance, us, m))
-          << material_class_name(p.instance) << " " << p.fen << " " << text_of(m);
+          << material_class_name(p.instance) << " " << p.fen << " " << move_text(m);
       ++compared;
     }
   }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "move_oracles.h"
 #include "position/gain_moves.h"
 #include "position/history.h"
 #include "tables/quiet_gain.h"
-#include "tests/move_oracles.h"
 
 using namespace oracle;
 
@@ -75,7 +75,7 @@ const int PAWN_ROWS[6][8] = {
     {3, 8, 15, 10, 7, 8, 3, 2}, {12, 15, 15, 10, 14, 13, 9, 11}, {10, 10, 13, 9, 12, 11, 10, 8},
 };
 
-TEST(QuietGainTable, HoldsTheGivenRows) {
+TEST(QuietGainTable, HoldsTheHandSetRows) {
   for (const GivenRow& row : GIVEN_ROWS) {
     std::istringstream in(row.entries);
     std::string to;
@@ -210,13 +210,6 @@ void reset_history() {
 constexpr const char* START_WHITE_ALL =
     "g1f3 b1c3 b2b3 c2c4 g2g4 c2c3 f2f3 g2g3 b2b4 f2f4 e2e4 b1a3 a2a4 h2h4 h2h3 g1h3 a2a3 e2e3 d2d4 d2d3";
 
-std::string mirrored_text(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= '1' && c <= '8') c = static_cast<char>('1' + '8' - c);
-  return out;
-}
-
 struct GainCase {
   const char* what;
   MaterialClass instance;
@@ -227,7 +220,7 @@ struct GainCase {
   const char* expected;
 };
 
-const std::string START_BLACK_ALL = mirrored_text(START_WHITE_ALL);
+const std::string START_BLACK_ALL = mirror_move_text(START_WHITE_ALL);
 constexpr const char* KINGS_W = "4k3/8/8/8/8/8/8/4K3 w - -";
 constexpr const char* KINGS_B = "4k3/8/8/8/8/8/8/4K3 b - -";
 constexpr MaterialClass GENERAL = MATERIAL_CLASS_GENERAL;
@@ -260,7 +253,7 @@ const GainCase GAIN_CASES[] = {
     {"general: the queen moves", GENERAL, "4k3/8/8/8/8/8/8/3QK3 w - -", 11, 0, 0, "d1d4 d1g4 e1f1 e1f2"},
 };
 
-TEST(QuietMovesByGain, EdgeCaseLists) {
+TEST(QuietMovesByGain, ExactListsByThresholdAndPreferredMove) {
   reset_history();
   for (const GainCase& c : GAIN_CASES) {
     set_position_fen(c.fen);
@@ -289,7 +282,6 @@ TEST(QuietMovesByGain, BlackKingMovesFollowHistory) {
 template <MaterialClass M, Colour Us>
 std::vector<Move> expected_gain_list(int threshold, Bitboard enemy_attacks, Move preferred) {
   const Position& pos = g_position;
-  constexpr std::uint32_t CLASS = RULES<M>.class_pieces[Us];
   const int dir = Us == WHITE ? 1 : -1;
   std::vector<std::pair<Move, std::uint32_t>> moves;
   auto consider = [&](int plane, Square f, Square t, bool by_history) {
@@ -312,7 +304,7 @@ std::vector<Move> expected_gain_list(int threshold, Bitboard enemy_attacks, Move
     consider(GAIN_PLANE_PAWN, f, t, false);
   }
   for (PieceType kind : {KNIGHT, QUEEN, BISHOP, ROOK}) {
-    if (!(CLASS & piece_type_bit(kind))) continue;
+    if (!is_class_piece(M, Us, kind)) continue;
     const int plane = kind == QUEEN ? (Us == WHITE ? GAIN_PLANE_WHITE_QUEEN : GAIN_PLANE_BLACK_QUEEN)
                                     : (Us == WHITE ? GAIN_PLANE_WHITE_PIECES : GAIN_PLANE_BLACK_PIECES);
     for (Square f = 0; f < 64; ++f) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "position/fen.h"
+#include "position/instance_men.h"
 #include "position/make_move.h"
 #include "position/protocol_move.h"
 #include "tables/keys.h"
@@ -59,7 +60,7 @@ bool instance_covers_position(bool already_active) {
   if constexpr (M == MATERIAL_CLASS_CASTLING) return g_position.castling != 0;
   if constexpr (M == MATERIAL_CLASS_MIXED) return g_position.castling == 0;
   if (g_position.castling != 0) return false;
-  return already_active ? test::men_are_handled(M) : test::men_are_of_class(M);
+  return already_active ? instance_handles_men(M) : test::men_are_class_pieces(M);
 }
 
 template <MaterialClass M>
@@ -93,7 +94,7 @@ int replay_games_in_instance(const std::vector<GameRecord>& games) {
   return checked;
 }
 
-TEST(MakeMove, GamesReplayInEveryInstance) {
+TEST(MakeMove, EveryMoveRoundTripsInEveryInstance) {
   const auto games = test::load_games();
   ASSERT_GE(games.size(), 100u);
   std::map<std::string, int> counts;
@@ -120,7 +121,7 @@ struct WorkedMove {
   int material_index_change;
 };
 
-TEST(MakeMove, WorkedMoves) {
+TEST(MakeMove, SpecialMovesSetTheirFields) {
   constexpr int ANY = 0x7FFFFFFF;
   const WorkedMove cases[] = {
       {"knight promotion by capture", MATERIAL_CLASS_GENERAL, "6rk/7P/8/8/8/8/8/K7 w - -",
@@ -135,12 +136,12 @@ TEST(MakeMove, WorkedMoves) {
        make_move_word(A7, A8, MOVE_PROMOTE_ROOK), WHITE_KNIGHT, ANY, 0, 0, 324 - 2916},
       {"white short castling", MATERIAL_CLASS_GENERAL, "4k3/8/8/8/8/8/8/4K2R w K -", MOVE_WHITE_CASTLE_SHORT,
        WHITE_KING, 208 + (1876 - 0), 0, 0, 0},
-      {"black long castling", MATERIAL_CLASS_CASTLING, "r3k3/8/8/8/8/8/8/4K3 b q -", MOVE_BLACK_CASTLE_LONG,
-       BLACK_KING, -312 - (938 - 0), 0, 0, 0},
+      {"black long castling", MATERIAL_CLASS_CASTLING, "r3k3/8/8/8/8/8/8/4K3 b q -", MOVE_BLACK_CASTLE_LONG, BLACK_KING,
+       -312 - (938 - 0), 0, 0, 0},
       {"rook taken on h8 ends the right", MATERIAL_CLASS_GENERAL, "4k2r/8/8/8/8/8/8/4K2R w Kk -",
        make_move_word(H1, H8), WHITE_ROOK, ANY, 0, 0, -12},
-      {"double step without a capturer", MATERIAL_CLASS_GENERAL, START_POSITION_FEN, make_move_word(E2, E4),
-       WHITE_PAWN, ANY, 15, 0, 0},
+      {"double step without a capturer", MATERIAL_CLASS_GENERAL, START_POSITION_FEN, make_move_word(E2, E4), WHITE_PAWN,
+       ANY, 15, 0, 0},
       {"double step beside an enemy pawn", MATERIAL_CLASS_GENERAL, "4k3/8/8/8/3p4/8/4P3/4K3 w - -",
        make_move_word(E2, E4), WHITE_PAWN, ANY, 0, E3, 0},
       {"black double step beside e5", MATERIAL_CLASS_ROOKS, "4k3/5p2/8/4P3/8/8/8/4K3 b - -", make_move_word(F7, F5),
@@ -162,8 +163,7 @@ TEST(MakeMove, WorkedMoves) {
       }
       EXPECT_EQ(g_position.castling, c.castling) << c.name;
       EXPECT_EQ(g_position.ep_square, c.ep_square) << c.name;
-      EXPECT_EQ(static_cast<int>(g_position.material_index - before.material_index), c.material_index_change)
-          << c.name;
+      EXPECT_EQ(static_cast<int>(g_position.material_index - before.material_index), c.material_index_change) << c.name;
       EXPECT_TRUE(test::derived_fields_match(opposite(side), true)) << c.name;
       if (c.move & MOVE_CASTLING) {
         EXPECT_EQ(g_position.rule50, 0u) << c.name;
@@ -211,7 +211,7 @@ TEST(NullMove, ClearsEnPassantAndRestores) {
     restore_null_move(undo);
     EXPECT_TRUE(test::same_position(g_position, before));
   };
-  for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m) dispatch_material_class(static_cast<MaterialClass>(m), check);
+  for_each_material_class(check);
 }
 
 // The per-instance rows of make and unmake, written out instance by
@@ -219,9 +219,9 @@ TEST(NullMove, ClearsEnPassantAndRestores) {
 // in the record cannot agree with itself.
 struct InstanceRow {
   MaterialClass instance;
-  bool castles;              // rights follow the squares, and a castling word moves the rook
-  PieceCode rook_word_gives; // the man 0x8000 alone puts on the last rank
-  bool carries_opening;      // the mover's opening value enters psq_opening
+  bool castles;               // rights follow the squares, and a castling word moves the rook
+  PieceCode rook_word_gives;  // the man 0x8000 alone puts on the last rank
+  bool carries_opening;       // the mover's opening value enters psq_opening
 };
 
 constexpr InstanceRow INSTANCE_ROWS[] = {

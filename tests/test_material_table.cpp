@@ -18,10 +18,8 @@ constexpr std::int32_t PAWN_UNIT = 3717;  // one pawn of the material balance, 1
 constexpr std::uint32_t KNOWN_FLAG_BITS = MAT_MATERIAL_ONLY | MAT_PHASE_MASK | MAT_WHITE_KING_ATTACK |
                                           MAT_BLACK_KING_ATTACK | MAT_OPPOSITE_BISHOPS | MAT_ROOK_PAWN_DRAW;
 
-class MaterialTable : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { init_material_table(); }
-};
+// The table as the test environment's init_engine_tables left it.
+class MaterialTable : public ::testing::Test {};
 
 // Men counts by piece code (index code - 2), kings left out.
 struct Men {
@@ -155,7 +153,7 @@ const WorkedCase WORKED_CASES[] = {
     {"KRNNPPPPPPP-KRRNPPP", -2 - 1396, 40, 0},
 };
 
-TEST_F(MaterialTable, WorkedEntries) {
+TEST_F(MaterialTable, EntriesOfNamedMaterials) {
   for (const WorkedCase& c : WORKED_CASES) {
     SCOPED_TRACE(c.men);
     const MaterialEntry& e = material_entry(index_of(parse_men(c.men)));
@@ -166,7 +164,7 @@ TEST_F(MaterialTable, WorkedEntries) {
 }
 
 // The index the position computes from a board selects the entry.
-TEST_F(MaterialTable, EntriesOfSetUpPositions) {
+TEST_F(MaterialTable, BoardIndexSelectsTheEntry) {
   struct {
     const char* fen;
     std::uint32_t index;

@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "move_lists.h"
-#include "test_support.h"
+#include "position/history.h"
 #include "position/lookups.h"
 #include "position/position_check.h"
-#include "position/history.h"
 #include "tables/evasion_tables.h"
+#include "test_support.h"
 
 using namespace test_lists;
 
 namespace {
-
-Bitboard squares(std::initializer_list<Square> list) {
-  Bitboard b = 0;
-  for (Square s : list) b |= square_bit(s);
-  return b;
-}
 
 // A FEN of the given men, White to move unless black_to_move.
 std::string fen_of(const std::vector<std::pair<Square, char>>& men, bool black_to_move) {
@@ -36,8 +30,7 @@ class GeneratorTest : public ::testing::Test {
   void SetUp() override { reset_all_history(); }
   void TearDown() override { reset_all_history(); }
   static void reset_all_history() {
-    for (int m = 0; m < MATERIAL_CLASS_COUNT; ++m)
-      dispatch_material_class(static_cast<MaterialClass>(m), []<MaterialClass M>() { reset_history_table<M>(); });
+    for_each_material_class([]<MaterialClass M>() { reset_history_table<M>(); });
   }
 };
 
@@ -45,7 +38,7 @@ class GeneratorTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- tables
 
-TEST(EvasionTables, CheckBlockExamples) {
+TEST(EvasionTables, CheckBlockOfLinesAndContacts) {
   struct Case {
     Square king, checker;
     Bitboard block, king_escape;
@@ -227,7 +220,7 @@ TEST_F(GeneratorTest, QuietMovesExactLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_up(c.fen);
-    EXPECT_EQ(text_of(quiet_moves(MATERIAL_CLASS_GENERAL, enemy_attacks())), c.expected);
+    EXPECT_EQ(list_text(quiet_moves(MATERIAL_CLASS_GENERAL, enemy_attacks())), c.expected);
   }
 }
 
@@ -241,7 +234,7 @@ TEST_F(GeneratorTest, QuietMovesCastlingWords) {
   EXPECT_EQ(black[0], MOVE_BLACK_CASTLE_SHORT);
   EXPECT_EQ(black[1], MOVE_BLACK_CASTLE_LONG);
   // Every other move is a plain word.
-  for (std::size_t i = 2; i < black.size(); ++i) EXPECT_EQ(black[i] & ~0xFFFu, 0u) << text_of(black[i]);
+  for (std::size_t i = 2; i < black.size(); ++i) EXPECT_EQ(black[i] & ~0xFFFu, 0u) << marked_move_text(black[i]);
 }
 
 TEST_F(GeneratorTest, CastlingPathAndPassage) {
@@ -315,13 +308,13 @@ TEST_F(GeneratorTest, QuietMovesSortedByHistory) {
     reset_history_table<MATERIAL_CLASS_GENERAL>();
     for (const auto& [index, value] : c.values) h[index] = value;
     set_up(c.fen);
-    EXPECT_EQ(text_of(quiet_moves(MATERIAL_CLASS_GENERAL, 0)), c.expected);
+    EXPECT_EQ(list_text(quiet_moves(MATERIAL_CLASS_GENERAL, 0)), c.expected);
   }
 }
 
 TEST_F(GeneratorTest, QuietMovesExclusions) {
   auto word = [](Square from, Square to) { return make_move_word(from, to); };
-  const Move X = NOTHING_EXCLUDED;
+  const Move X = NO_EXCLUDED_MOVE;
   struct Case {
     const char* name;
     const char* fen;
@@ -357,7 +350,7 @@ TEST_F(GeneratorTest, QuietMovesExclusions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_up(c.fen);
-    EXPECT_EQ(text_of(quiet_moves(MATERIAL_CLASS_GENERAL, enemy_attacks(), c.excluded)), c.expected);
+    EXPECT_EQ(list_text(quiet_moves(MATERIAL_CLASS_GENERAL, enemy_attacks(), c.excluded)), c.expected);
   }
 }
 
@@ -446,7 +439,7 @@ TEST_F(GeneratorTest, EvasionsExactLists) {
     if (c.targets != EVERYWHERE) targets = enemy_men();
     if (c.targets == ENEMY_MEN_BUT_CHECKER) targets &= ~g_position.pieces[make_piece(ROOK, opposite(side_to_move))];
     const Evasions e = evasions(c.instance, allowed, targets);
-    EXPECT_EQ(text_of(e.moves), c.expected);
+    EXPECT_EQ(list_text(e.moves), c.expected);
     EXPECT_EQ(e.count, static_cast<int>(e.moves.size()));
   }
 }
@@ -456,7 +449,7 @@ TEST_F(GeneratorTest, EvasionFlags) {
   const Evasions e = evasions(MATERIAL_CLASS_GENERAL, ~enemy_attacks(), ALL_SQUARES);
   for (Move m : e.moves) {
     const bool ep = move_to(m) == D6;
-    EXPECT_EQ(m & 0xF000, ep ? MOVE_EN_PASSANT : 0u) << text_of(m);
+    EXPECT_EQ(m & 0xF000, ep ? MOVE_EN_PASSANT : 0u) << marked_move_text(m);
   }
   set_up("3r2K1/2P1P3/8/8/8/8/8/k7 w - -");
   const Evasions p = evasions(MATERIAL_CLASS_GENERAL, ~enemy_attacks(), ALL_SQUARES);

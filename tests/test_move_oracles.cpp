@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "move_oracles.h"
 #include "tables/attacks.h"
-#include "tests/move_oracles.h"
 
 using namespace oracle;
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <set>
 
+#include "move_oracles.h"
 #include "position/captures.h"
 #include "position/move_validity.h"
 #include "position/quiet_moves.h"
-#include "tests/move_oracles.h"
 
 using namespace oracle;
 
@@ -106,7 +106,7 @@ const ValidityCase VALIDITY_CASES[] = {
      YES, YES},
 };
 
-TEST(MoveValidity, EdgeCasesForBothColourTwins) {
+TEST(MoveValidity, VerdictsHoldForBothColourTwins) {
   for (const ValidityCase& c : VALIDITY_CASES) {
     for (bool mirrored : {false, true}) {
       const std::string fen = mirrored ? mirror_fen(c.fen) : std::string(c.fen);
@@ -131,7 +131,7 @@ void expect_made_as_text_says(Move m, const std::string& fen) {
   const Position before = g_position;
   const PieceCode man = before.board[move_from(m)];
   PieceCode expected = man;
-  const std::string text = text_of(m);
+  const std::string text = move_text(m);
   if (text.size() == 5) expected = make_piece(text[4] == 'q' ? QUEEN : text[4] == 'r' ? ROOK : KNIGHT, Us);
   UndoRecord undo;
   keep_node_hook_inert();
@@ -170,8 +170,8 @@ std::set<Move> generated_moves(const PlyRecord& ply) {
   std::uint32_t keys[CAPTURE_LIST_MAX];
   generate_captures<M, Us>(captures, keys, g_position.pieces[opposite(Us)], ply);
   Move quiet[QUIET_LIST_MAX];
-  generate_quiet_moves<M, Us>(quiet, enemy_attacks_of(Us, ply), 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
-                              0xFFFFFFFF);
+  generate_quiet_moves<M, Us>(quiet, enemy_attacks_of(Us, ply), NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                              NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
   std::set<Move> all;
   for (const Move* m = captures; *m; ++m) all.insert(*m);
   for (const Move* m = quiet; *m; ++m) all.insert(*m);
@@ -184,13 +184,13 @@ std::set<Move> generated_moves(const PlyRecord& ply) {
 template <MaterialClass M, Colour Us>
 ::testing::AssertionResult valid_matches_generated(const std::set<Move>& valid, const std::set<Move>& generated) {
   for (Move m : generated)
-    if (!valid.count(m)) return ::testing::AssertionFailure() << "generated but refused: " << text_of(m);
+    if (!valid.count(m)) return ::testing::AssertionFailure() << "generated but refused: " << move_text(m);
   for (Move m : valid) {
     if (generated.count(m)) continue;
-    const bool silent_knight_promotion = RULES<M>.knight_promotion_checks &&
-                                         (m & MOVE_PROMOTION_MASK) == MOVE_PROMOTE_KNIGHT &&
-                                         !(knight_attacks[move_to(m)] & g_position.pieces[make_piece(KING, opposite(Us))]);
-    if (!silent_knight_promotion) return ::testing::AssertionFailure() << "valid but not generated: " << text_of(m);
+    const bool silent_knight_promotion =
+        RULES<M>.knight_promotion_checks && (m & MOVE_PROMOTION_MASK) == MOVE_PROMOTE_KNIGHT &&
+        !(knight_attacks[move_to(m)] & g_position.pieces[make_piece(KING, opposite(Us))]);
+    if (!silent_knight_promotion) return ::testing::AssertionFailure() << "valid but not generated: " << move_text(m);
   }
   return ::testing::AssertionSuccess();
 }
@@ -254,10 +254,10 @@ TEST(MoveValidity, AllMoveWordsAgainstTheValidityRules) {
         auto check_word = [&](Move w) {
           const bool full = move_is_valid<M, Us>(w, ply);
           ASSERT_EQ(full, valid.count(w) == 1)
-              << material_class_name(M) << " " << p.fen << " " << text_of(w) << " " << std::hex << w;
+              << material_class_name(M) << " " << p.fen << " " << move_text(w) << " " << std::hex << w;
           const bool quiet = quiet_move_is_valid<M, Us>(w, ply);
           ASSERT_EQ(quiet, (expected_quiet_valid<M, Us>(w, ply)))
-              << material_class_name(M) << " " << p.fen << " " << text_of(w) << " " << std::hex << w;
+              << material_class_name(M) << " " << p.fen << " " << move_text(w) << " " << std::hex << w;
         };
         if (full_scan) {
           for (Move w = 0; w < 0x10000; ++w) check_word(w);
@@ -294,7 +294,7 @@ TEST(MoveValidity, RookPromotionWordOnlyInTheGeneralInstance) {
         if (g_position.board[to] != EMPTY && file_of(to) == file_of(from)) continue;
         const Move word = make_move_word(from, to, MOVE_PROMOTE_ROOK);
         EXPECT_EQ(validity(instance, word).second, instance == MATERIAL_CLASS_GENERAL)
-            << material_class_name(instance) << " " << fen << " " << text_of(word);
+            << material_class_name(instance) << " " << fen << " " << move_text(word);
         if (instance == MATERIAL_CLASS_GENERAL) {
           dispatch_colour(side_to_move,
                           [&]<Colour Us>() { expect_made_as_text_says<MATERIAL_CLASS_GENERAL, Us>(word, fen); });

@@ -94,10 +94,16 @@ TEST_F(NodeHook, StopReceivedInThePollAbortsBeforeTheMove) {
 }
 
 TEST_F(NodeHook, TimeMaximumAbortsUnlessNoTimeStop) {
-  struct Case { std::uint32_t elapsed, maximum; bool no_time_stop, aborts; };
+  struct Case {
+    std::uint32_t elapsed, maximum;
+    bool no_time_stop, aborts;
+  };
   const Case cases[] = {
-      {99, 100, false, false}, {100, 100, false, true}, {5000, 100, true, false},
-      {0, 0, false, true},     {123456, TIME_LIMIT_NONE, false, false},
+      {99, 100, false, false},
+      {100, 100, false, true},
+      {5000, 100, true, false},
+      {0, 0, false, true},
+      {123456, TIME_LIMIT_NONE, false, false},
   };
   for (const Case& c : cases) {
     stop_after_iteration = false;

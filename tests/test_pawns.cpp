@@ -20,23 +20,23 @@ struct StructureCase {
   int passed_black;
 };
 
-TEST_F(PawnStructure, WorkedScoresAndPassedFiles) {
+TEST_F(PawnStructure, ScoresAndPassedFilesOfStructures) {
   const StructureCase cases[] = {
       {"no pawns", 0, 0, 0, 0, 0, 0},
-      {"lone e4: isolated, open, passed", bits({E4}), 0, -923, -324, 0x10, 0},
+      {"lone e4: isolated, open, passed", squares({E4}), 0, -923, -324, 0x10, 0},
       // Both doubled and isolated; only the front one is open.
-      {"e2 e4", bits({E2, E4}), 0, -923 - 79, -2 * 158 - 2 * 324, 0x10, 0},
-      {"f2 g2 h2: connected passers", bits({F2, G2, H2}), 0, 0, 0, 0xE0, 0},
+      {"e2 e4", squares({E2, E4}), 0, -923 - 79, -2 * 158 - 2 * 324, 0x10, 0},
+      {"f2 g2 h2: connected passers", squares({F2, G2, H2}), 0, 0, 0, 0xE0, 0},
       // d3 backward and open, e5 isolated and closed.
-      {"d3 e4 against e5", bits({D3, E4}), bits({E5}), -793, 27, 0, 0},
+      {"d3 e4 against e5", squares({D3, E4}), squares({E5}), -793, 27, 0, 0},
       // d3 backward by the three-ranks rule.
-      {"d3 e5 against e6", bits({D3, E5}), bits({E6}), -872 + 79, -297 + 324, 0, 0},
+      {"d3 e5 against e6", squares({D3, E5}), squares({E6}), -872 + 79, -297 + 324, 0, 0},
       // c4 guards d3's advance: no longer backward; c4 is passed.
-      {"c4 d3 e5 against e6", bits({C4, D3, E5}), bits({E6}), 79, 324, 0x04, 0},
+      {"c4 d3 e5 against e6", squares({C4, D3, E5}), squares({E6}), 79, 324, 0x04, 0},
       // e5 is a candidate (d4 behind it against d7 ahead of it).
-      {"d4 e5 against d7", bits({D4, E5}), bits({D7}), 1210, 825, 0, 0},
+      {"d4 e5 against d7", squares({D4, E5}), squares({D7}), 1210, 825, 0, 0},
       // The same with colours exchanged: Black's candidate on rank 4.
-      {"d2 against d5 e4", bits({D2}), bits({D5, E4}), -1210, -825, 0, 0},
+      {"d2 against d5 e4", squares({D2}), squares({D5, E4}), -1210, -825, 0, 0},
   };
   for (const StructureCase& c : cases) {
     const PawnHashEntry e = compute_pawn_structure(c.white, c.black);
@@ -57,12 +57,12 @@ TEST_F(PawnStructure, ShelterValues) {
   const Case cases[] = {
       {"no pawns", 0, 0, {4484, 4484, 4484}, {4484, 4484, 4484}},
       // e4 is relative rank 5 for the black king's zone d-f: a storm of 310.
-      {"lone e4", bits({E4}), 0, {4484, 4484 - 744, 4484}, {4484, 4484 + 310, 4484}},
-      {"f2 g2 h2", bits({F2, G2, H2}), 0, {4484, 4484 - 1121, 794}, {4484, 4484, 4484}},
+      {"lone e4", squares({E4}), 0, {4484, 4484 - 744, 4484}, {4484, 4484 + 310, 4484}},
+      {"f2 g2 h2", squares({F2, G2, H2}), 0, {4484, 4484 - 1121, 794}, {4484, 4484, 4484}},
       // Black's f7 g6 h7 and a white storm pawn on g5.
       {"g5 against f7 g6 h7",
-       bits({G5}),
-       bits({F7, G6, H7}),
+       squares({G5}),
+       squares({F7, G6, H7}),
        {4484, 4484, 4484 - 2 * 206},
        {4484, 4484 - 1121 + 0, 4484 - 1121 - 1814 - 1121 + 653}},
   };
@@ -82,13 +82,13 @@ TEST_F(PawnStructure, DrawishnessScales) {
   };
   const Case cases[] = {
       {0, 208},
-      {bits({E4}), 160},
-      {bits({A2, H2}), 80},
-      {bits({A2, B2}), 128},
-      {bits({A2, C2, E2, G2, H2}), 0},
-      {bits({A2, B2, C2, D2, E2}), 0},
-      {bits({A2, B2, C2, D2}), 64},
-      {bits({C2, D2, E2, F2, G2, C3, D3, E3}), 0},
+      {squares({E4}), 160},
+      {squares({A2, H2}), 80},
+      {squares({A2, B2}), 128},
+      {squares({A2, C2, E2, G2, H2}), 0},
+      {squares({A2, B2, C2, D2, E2}), 0},
+      {squares({A2, B2, C2, D2}), 64},
+      {squares({C2, D2, E2, F2, G2, C3, D3, E3}), 0},
   };
   for (const Case& c : cases) {
     const PawnHashEntry e = compute_pawn_structure(c.white, 0);
@@ -96,15 +96,15 @@ TEST_F(PawnStructure, DrawishnessScales) {
     EXPECT_EQ(e.scale_black, 208);
   }
   // More pawns than a side can have read the eight-pawn row.
-  EXPECT_EQ(compute_pawn_structure(rank_bits(1) | bits({A3, H3}), 0).scale_white, 0);
-  EXPECT_EQ(compute_pawn_structure(bits({A2, A3, A4, A5, A6, A7, B2, B3, B4}), 0).scale_white, 128);
+  EXPECT_EQ(compute_pawn_structure(rank_bits(1) | squares({A3, H3}), 0).scale_white, 0);
+  EXPECT_EQ(compute_pawn_structure(squares({A2, A3, A4, A5, A6, A7, B2, B3, B4}), 0).scale_white, 128);
 }
 
 // The mirrored structure has the negated scores and the two sides' fields
 // exchanged, for every structure seen in the games.
 TEST_F(PawnStructure, ColourMirrorSwapsTheSides) {
   int structures = 0;
-  for (const GameLine& game : read_games()) {
+  for (const GameRecord& game : load_games()) {
     setup(game.fen);
     for (const std::string& move : game.moves) {
       const PawnHashEntry a = compute_pawn_structure(g_position.pieces[WHITE_PAWN], g_position.pieces[BLACK_PAWN]);

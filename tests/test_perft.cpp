@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "position/position_command.h"
 #include "move_lists.h"
-#include "test_support.h"
-#include "position/position_check.h"
 #include "position/history.h"
+#include "position/position_check.h"
+#include "position/position_command.h"
+#include "test_support.h"
 
 using namespace test_lists;
 
@@ -29,30 +29,29 @@ namespace {
 // Counts up to this size belong to the quick test; larger ones to the deep one.
 constexpr std::uint64_t SHALLOW_COUNT_MAX = 2'000'000;
 
-using PerftLine = test::PerftCase;
-using Game = test::GameRecord;
-
-std::vector<PerftLine> perft_lines() { return test::load_perft_cases(); }
-std::vector<Game> games() { return test::load_games(); }
-
-void set_up_checked(const PerftLine& p) {
+void set_up_checked(const PerftCase& p) {
   set_position_fen(p.fen.c_str());
   ASSERT_TRUE(position_is_valid()) << p.fen;
   ASSERT_TRUE(instance_accepts_position(p.instance)) << p.fen;
 }
 
+// Compares every count of the table from low to high (0: no bound); a range
+// that holds no count fails rather than passing with nothing compared.
 void check_counts(std::uint64_t low, std::uint64_t high) {
-  const auto lines = perft_lines();
+  const auto lines = load_perft_cases();
   ASSERT_GE(lines.size(), 30u);
-  for (const PerftLine& p : lines) {
+  int compared = 0;
+  for (const PerftCase& p : lines) {
     ASSERT_NE(p.instance, MATERIAL_CLASS_COUNT) << p.fen;
     for (std::size_t d = 0; d < p.counts.size(); ++d) {
       if (p.counts[d] < low || (high && p.counts[d] > high)) continue;
       set_up_checked(p);
       EXPECT_EQ(perft(p.instance, static_cast<int>(d + 1)), p.counts[d])
           << material_class_name(p.instance) << " depth " << d + 1 << " " << p.fen;
+      ++compared;
     }
   }
+  EXPECT_GT(compared, 0) << "no count between " << low << " and " << high;
 }
 
 }  // namespace
@@ -138,9 +137,7 @@ int positions_compared = 0;
 // Compares every list of instance m with the general instance's at the
 // current position (side_to_move to move).
 void compare_with_general(MaterialClass m, std::uint32_t seed) {
-  PlyRecord general_rec{}, rec{};
-  compute_attack_maps<MATERIAL_CLASS_GENERAL>(general_rec);
-  dispatch_material_class(m, [&]<MaterialClass M>() { compute_attack_maps<M>(rec); });
+  const PlyRecord general_rec = attack_maps_of(MATERIAL_CLASS_GENERAL), rec = attack_maps_of(m);
   ASSERT_EQ(rec.attacked_by_white, general_rec.attacked_by_white);
   ASSERT_EQ(rec.attacked_by_black, general_rec.attacked_by_black);
   const Bitboard enemy = enemy_attacks(rec);
@@ -171,7 +168,7 @@ void compare_with_general(MaterialClass m, std::uint32_t seed) {
   scramble_history(m, seed);
   const std::vector<Move> plain = quiet_moves(MATERIAL_CLASS_GENERAL, enemy);
   const Move out0 = plain.empty() ? 0 : plain[0], out1 = plain.size() > 2 ? plain[2] : 0;
-  const Move excluded[5] = {out1, 0, out0, NOTHING_EXCLUDED, 0};
+  const Move excluded[5] = {out1, 0, out0, NO_EXCLUDED_MOVE, 0};
   const std::vector<Move> general = quiet_moves(MATERIAL_CLASS_GENERAL, enemy, excluded);
   reset_history(m);
   scramble_history(m, seed);
@@ -205,8 +202,8 @@ std::vector<Move> legal_moves(MaterialClass m, Source source) {
       generate_captures<M, Us>(caps.moves, caps.keys, g_position.pieces[opposite(Us)], rec);
       for (int i = 0; caps.moves[i]; ++i) candidates.push_back(caps.moves[i]);
       Move quiet[QUIET_LIST_MAX];
-      generate_quiet_moves<M, Us>(quiet, enemy, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED, NOTHING_EXCLUDED,
-                                  NOTHING_EXCLUDED);
+      generate_quiet_moves<M, Us>(quiet, enemy, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                                  NO_EXCLUDED_MOVE);
       for (int i = 0; quiet[i]; ++i)
         if (!(source == FULL_LIST_WITHOUT_CASTLING && (quiet[i] & MOVE_CASTLING))) candidates.push_back(quiet[i]);
     }
@@ -246,7 +243,7 @@ void compare_evasions_with_full_list(MaterialClass m) {
 // instance and in the line's own.
 TEST(Differential, InstancesAgreeOnWalkedPositions) {
   positions_compared = 0;
-  for (const PerftLine& p : perft_lines()) {
+  for (const PerftCase& p : load_perft_cases()) {
     set_up_checked(p);
     const Colour root = side_to_move;
     const int depth = p.counts.size() > 2 && p.counts[2] <= 10000 ? 3 : 2;
@@ -272,10 +269,10 @@ TEST(Differential, InstancesAgreeOnWalkedPositions) {
 // Replays the games with the general instance's legal moves: every game move
 // must be among them; each position on the way is compared across the
 // instances that could run on it.
-TEST(Differential, GamesReplayThroughGeneratedMoves) {
+TEST(Differential, EveryGameMoveIsGenerated) {
   positions_compared = 0;
   int plies = 0;
-  for (const Game& g : games()) {
+  for (const GameRecord& g : load_games()) {
     set_position_fen(g.fen.c_str());
     ASSERT_TRUE(position_is_valid()) << g.fen;
     for (const std::string& text : g.moves) {

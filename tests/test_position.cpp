@@ -65,7 +65,10 @@ TEST(Fen, FieldsAndCounters) {
   EXPECT_EQ(g_position.rule50, 0u);
   EXPECT_EQ(g_position.history_count, 0u);
 
-  struct Case { const char* rights; std::uint32_t expected; };
+  struct Case {
+    const char* rights;
+    std::uint32_t expected;
+  };
   for (const Case& c : {Case{"Qk", 6}, Case{"kq", 12}, Case{"-", 0}, Case{"KQkq", 15}}) {
     const std::string fen = std::string("r3k2r/8/8/8/8/8/8/R3K2R w ") + c.rights + " -";
     set_position_fen(fen.c_str());
@@ -79,7 +82,11 @@ TEST(Fen, FieldsAndCounters) {
 }
 
 TEST(Fen, EnPassantNeedsACapturer) {
-  struct Case { const char* fen; std::uint32_t ep; };
+  struct Case {
+    const char* fen;
+    std::uint32_t ep;
+  };
+  // clang-format off
   const Case cases[] = {
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e3", E3},   // black pawn beside the pushed pawn
       {"4k3/8/8/8/2p1P3/8/8/4K3 b - e3", 0},   // c4 is not beside e4
@@ -90,6 +97,7 @@ TEST(Fen, EnPassantNeedsACapturer) {
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e9", 0},
       {"4k3/8/8/8/3pP3/4B3/8/4K3 b - e3", 0},  // the passed square is occupied
   };
+  // clang-format on
   for (const Case& c : cases) {
     set_position_fen(c.fen);
     EXPECT_EQ(g_position.ep_square, c.ep) << c.fen;
@@ -109,8 +117,15 @@ TEST(Fen, PositionalReadingOfOddRanks) {
 TEST(Fen, ShortAndBrokenTextStaysInBounds) {
   // Each of these ends early or holds bytes outside the piece letters; the
   // set-up must read nothing past the text and leave a consistent record.
-  const char* texts[] = {"",  "r", "rnbqkbnr/pp", "8/8/8/8/8/8/8/8", "8/8/8/8/8/8/8/8 b", "8/8/8/8/8/8/8/8 b KQ",
-                         "\xff\xfe/\x80", "88888888/8", "8/8/8/8/8/8/8/8 w - e"};
+  const char* texts[] = {"",
+                         "r",
+                         "rnbqkbnr/pp",
+                         "8/8/8/8/8/8/8/8",
+                         "8/8/8/8/8/8/8/8 b",
+                         "8/8/8/8/8/8/8/8 b KQ",
+                         "\xff\xfe/\x80",
+                         "88888888/8",
+                         "8/8/8/8/8/8/8/8 w - e"};
   for (const char* t : texts) {
     set_position_fen(t);
     EXPECT_TRUE(test::derived_fields_match(side_to_move, true)) << t;
@@ -121,28 +136,31 @@ TEST(Fen, ShortAndBrokenTextStaysInBounds) {
 }
 
 TEST(PositionCheck, AcceptsAndRefuses) {
-  struct Case { const char* fen; bool valid; };
+  struct Case {
+    const char* fen;
+    bool valid;
+  };
   const Case cases[] = {
       {START_POSITION_FEN, true},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq -", false},  // K without the h1 rook
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1BNR w KQkq -", false},  // rights without the king
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Qkq -", true},
       {"4k3/8/8/8/8/8/8/4K3 w - -", true},
-      {"8/8/8/8/8/8/8/4K3 w - -", false},            // no black king
-      {"4k3/8/8/8/8/8/8/3KK3 w - -", false},         // two white kings
-      {"4k3/8/8/8/8/8/8/4R1K1 w - -", false},        // White to move, Black in check
-      {"4k3/8/8/8/8/8/8/4R1K1 b - -", true},         // Black to move, in check: searchable
+      {"8/8/8/8/8/8/8/4K3 w - -", false},      // no black king
+      {"4k3/8/8/8/8/8/8/3KK3 w - -", false},   // two white kings
+      {"4k3/8/8/8/8/8/8/4R1K1 w - -", false},  // White to move, Black in check
+      {"4k3/8/8/8/8/8/8/4R1K1 b - -", true},   // Black to move, in check: searchable
       {"4k3/8/8/pP6/8/8/8/4K3 w - a6", true},
       // Mend: bounds the fixed lists downstream rely on.
-      {"4k3/8/8/8/8/8/8/P3K3 w - -", false},         // pawn on the first rank
-      {"P3k3/8/8/8/8/8/8/4K3 w - -", false},         // pawn on the last rank
-      {"4k3/pppppppp/p7/8/8/8/8/4K3 w - -", false},  // nine pawns
-      {"QQQ1k3/8/8/8/8/8/PPPPPPPP/4K3 w - -", false},  // two extra queens, no pawn missing
-      {"4k3/8/8/8/8/QQ6/1PPPPPPP/4K3 w - -", true},    // one extra queen, one pawn missing
+      {"4k3/8/8/8/8/8/8/P3K3 w - -", false},                // pawn on the first rank
+      {"P3k3/8/8/8/8/8/8/4K3 w - -", false},                // pawn on the last rank
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 w - -", false},         // nine pawns
+      {"QQQ1k3/8/8/8/8/8/PPPPPPPP/4K3 w - -", false},       // two extra queens, no pawn missing
+      {"4k3/8/8/8/8/QQ6/1PPPPPPP/4K3 w - -", true},         // one extra queen, one pawn missing
       {"QQQQk3/QQQQ4/QQQQ4/QQQQ4/8/8/8/4K3 w - -", false},  // seventeen white men
-      {"4k3/8/8/8/8/NNNNN3/NNNNN3/4K3 w - -", true},   // eight extra knights for eight missing pawns
-      {"4k3/8/8/8/N7/NNNNN3/NNNNN3/4K3 w - -", false},  // nine extra knights
-      {"4k3/8/8/8/3Pp3/8/8/4K3 w - e3", false},      // White to move, en-passant square on rank 3
+      {"4k3/8/8/8/8/NNNNN3/NNNNN3/4K3 w - -", true},        // eight extra knights for eight missing pawns
+      {"4k3/8/8/8/N7/NNNNN3/NNNNN3/4K3 w - -", false},      // nine extra knights
+      {"4k3/8/8/8/3Pp3/8/8/4K3 w - e3", false},             // White to move, en-passant square on rank 3
   };
   for (const Case& c : cases) {
     set_position_fen(c.fen);
@@ -154,15 +172,19 @@ TEST(PositionCheck, AcceptsAndRefuses) {
 // key brought up to date, as a corrupt protocol move list could leave them.
 TEST(PositionCheck, EnPassantSquareRules) {
   test::SideToMoveGuard guard;
-  struct Case { const char* fen; Square ep; bool valid; };
+  struct Case {
+    const char* fen;
+    Square ep;
+    bool valid;
+  };
   const Case cases[] = {
       {"4k3/8/8/pP6/8/8/8/4K3 w - -", A6, true},
-      {"4k3/8/8/p7/7P/8/8/4K3 w - -", A6, false},    // h4 is not beside a5
-      {"4k3/8/8/pP6/8/8/8/4K3 w - -", A3, false},    // wrong rank for White to move
-      {"4k3/8/8/1P6/8/8/8/4K3 w - -", A6, false},    // no pushed pawn on a5
-      {"4k3/8/n7/pP6/8/8/8/4K3 w - -", A6, false},   // the passed square is occupied
-      {"n3k3/8/8/pP6/8/8/8/4K3 w - -", A6, true},    // a8 is not the pawn's origin
-      {"4k3/n7/8/pP6/8/8/8/4K3 w - -", A6, false},   // the pawn's origin a7 is occupied
+      {"4k3/8/8/p7/7P/8/8/4K3 w - -", A6, false},   // h4 is not beside a5
+      {"4k3/8/8/pP6/8/8/8/4K3 w - -", A3, false},   // wrong rank for White to move
+      {"4k3/8/8/1P6/8/8/8/4K3 w - -", A6, false},   // no pushed pawn on a5
+      {"4k3/8/n7/pP6/8/8/8/4K3 w - -", A6, false},  // the passed square is occupied
+      {"n3k3/8/8/pP6/8/8/8/4K3 w - -", A6, true},   // a8 is not the pawn's origin
+      {"4k3/n7/8/pP6/8/8/8/4K3 w - -", A6, false},  // the pawn's origin a7 is occupied
       {"4k3/8/8/8/3pP3/8/8/4K3 b - -", E3, true},
       {"4k3/8/8/8/3pP3/8/4N3/4K3 b - -", E3, false},  // origin e2 occupied
       {"4k3/8/8/8/3pP3/4N3/8/4K3 b - -", E3, false},  // passed square e3 occupied

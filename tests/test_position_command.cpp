@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "position/move_text.h"
-#include "position/position_command.h"
 #include "core/engine_records.h"
 #include "position/fen.h"
+#include "position/move_text.h"
 #include "position/position_check.h"
+#include "position/position_command.h"
 #include "tables/keys.h"
 #include "test_support.h"
 
@@ -20,7 +20,11 @@ InputMove parse_at(const char* fen, const char* text) {
 }
 
 TEST(ParseMoveText, FlagsFromTextAndBoard) {
-  struct Case { const char* fen; const char* text; InputMove expected; };
+  struct Case {
+    const char* fen;
+    const char* text;
+    InputMove expected;
+  };
   const char* start = START_POSITION_FEN;
   const char* castle = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -";
   const char* ep = "4k3/8/8/4Pp2/8/8/8/4K1N1 w - f6";
@@ -58,8 +62,8 @@ struct Summary {
 };
 Summary after(const char* line) {
   set_position_from_command(line);
-  return {g_position.key, g_position.history_count, g_position.rule50, g_position.castling, g_position.ep_square,
-          side_to_move};
+  return {g_position.key,      g_position.history_count, g_position.rule50,
+          g_position.castling, g_position.ep_square,     side_to_move};
 }
 
 TEST(SetPositionFromCommand, LineForms) {
@@ -69,8 +73,7 @@ TEST(SetPositionFromCommand, LineForms) {
   EXPECT_EQ(after("position startpos moves  e2e4 e7e5"), two_moves);
   EXPECT_EQ(after("position whatever moves e2e4 e7e5"), two_moves);
   EXPECT_EQ(after("position startpos moves e2e4 e7e5   "), two_moves);
-  EXPECT_EQ(after("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 e7e5"),
-            two_moves);
+  EXPECT_EQ(after("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 e7e5"), two_moves);
 
   const Summary start = after("position startpos");
   EXPECT_EQ(after("position startpos moves"), start);
@@ -84,7 +87,7 @@ TEST(SetPositionFromCommand, LineForms) {
   EXPECT_TRUE(test::derived_fields_match(side_to_move, true));
 }
 
-TEST(SetPositionFromCommand, WorkedSequences) {
+TEST(SetPositionFromCommand, MovesSetKeysRightsAndSpecialMoves) {
   after("position startpos moves e2e4");
   EXPECT_EQ(g_position.ep_square, 0u);
   EXPECT_EQ(side_to_move, BLACK);
@@ -109,7 +112,10 @@ TEST(SetPositionFromCommand, WorkedSequences) {
   EXPECT_EQ(g_position.castling, CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
   EXPECT_EQ(g_position.rule50, 0u);
 
-  struct Promotion { const char* letter; PieceCode man; };
+  struct Promotion {
+    const char* letter;
+    PieceCode man;
+  };
   for (const Promotion& p : {Promotion{"b", WHITE_BISHOP}, Promotion{"q", WHITE_QUEEN}, Promotion{"r", WHITE_ROOK},
                              Promotion{"n", WHITE_KNIGHT}, Promotion{"", WHITE_PAWN}}) {
     after((std::string("position fen 4k3/P7/8/8/8/8/8/4K3 w - - moves a7a8") + p.letter).c_str());
@@ -137,7 +143,11 @@ TEST(PositionCommand, StoresTheStrippedLine) {
 // the line, so the first run and every re-run set up the same position.
 TEST(PositionCommand, LineEndsAtItsTerminatingZero) {
   using namespace std::string_view_literals;
-  struct Case { std::string_view line; const char* stored; std::uint32_t moves; };
+  struct Case {
+    std::string_view line;
+    const char* stored;
+    std::uint32_t moves;
+  };
   const Case cases[] = {
       {"position startpos moves e2e4\0 e7e5"sv, "position startpos moves e2e4", 1},
       {"position startpos moves e2e4 \0e7e5 \r"sv, "position startpos moves e2e4", 1},
@@ -179,14 +189,18 @@ TEST(SetPositionFromCommand, MalformedInputStaysInBounds) {
 }
 
 TEST(ApplyPositionMove, CastlingRookOnlyForRealCastlings) {
-  struct Case { const char* line; Square rook_from, rook_to; bool rook_moves; };
+  struct Case {
+    const char* line;
+    Square rook_from, rook_to;
+    bool rook_moves;
+  };
   const Case cases[] = {
-      {"position fen 4k3/8/8/8/8/8/8/R3K2R w - - moves e1g1", H1, F1, true},   // no right needed
+      {"position fen 4k3/8/8/8/8/8/8/R3K2R w - - moves e1g1", H1, F1, true},  // no right needed
       {"position fen 4k3/8/8/8/8/8/8/R3K2R w - - moves e1c1", A1, D1, true},
       {"position fen r3k2r/8/8/8/8/8/8/4K3 b - - moves e8g8", H8, F8, true},
       {"position fen r3k2r/8/8/8/8/8/8/4K3 b - - moves e8c8", A8, D8, true},
-      {"position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1g1", H1, F1, false},    // no rook in the corner
-      {"position fen 4k3/8/8/8/8/8/8/4K2r w - - moves e1g1", H1, F1, false},   // the enemy's rook
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1g1", H1, F1, false},   // no rook in the corner
+      {"position fen 4k3/8/8/8/8/8/8/4K2r w - - moves e1g1", H1, F1, false},  // the enemy's rook
       {"position fen r7/8/8/8/8/8/8/3K3k w - - moves d1f1", A8, D8, false},   // two squares, not from home
       {"position fen r7/8/8/8/8/8/8/3K3k w - - moves d1b1", A8, D8, false},
       {"position fen 4K3/8/8/8/8/8/8/4k2R b - - moves e1g1", H1, F1, false},   // the other side's king
@@ -269,7 +283,10 @@ TEST(ApplyPositionMove, GamesAgreeWithMakeMove) {
 }
 
 TEST(MoveText, WordsAndLengths) {
-  struct Case { Move move; const char* text; };
+  struct Case {
+    Move move;
+    const char* text;
+  };
   const Case cases[] = {
       {make_move_word(E2, E4), "e2e4"},
       {make_move_word(E7, E8, MOVE_PROMOTE_QUEEN), "e7e8q"},

@@ -3,18 +3,16 @@
 
 #include <random>
 
+#include "move_oracles.h"
 #include "position/lookups.h"
 #include "tables/attacks.h"
 #include "tables/keys.h"
 #include "tables/psq.h"
+#include "test_support.h"
 
 namespace {
 
-Bitboard squares(std::initializer_list<Square> list) {
-  Bitboard b = 0;
-  for (Square s : list) b |= square_bit(s);
-  return b;
-}
+using test::squares;
 
 TEST(Keys, CastleKeysAreLinearUnderXor) {
   EXPECT_EQ(castle_keys[0], 0u);
@@ -55,8 +53,12 @@ TEST(CastleRightsMask, OnlyHomeSquaresClearRights) {
   }
 }
 
-TEST(PieceSquare, WorkedValues) {
-  struct Case { PieceCode man; Square s; int opening, endgame; };
+TEST(PieceSquare, ValuesOfCornerCentreAndHomeSquares) {
+  struct Case {
+    PieceCode man;
+    Square s;
+    int opening, endgame;
+  };
   const Case cases[] = {
       {WHITE_KNIGHT, A1, -3492, -448}, {WHITE_BISHOP, D4, 672, 98}, {WHITE_QUEEN, A1, -789, -648},
       {BLACK_KING, G8, -1876, 1604},   {WHITE_PAWN, D5, 255, -97},  {BLACK_PAWN, D4, -255, 97},
@@ -78,7 +80,7 @@ TEST(PieceSquare, BlackMirrorsWhite) {
     }
 }
 
-TEST(RotatedLayouts, WorkedBits) {
+TEST(RotatedLayouts, BitsOfLineEndsAndPermutation) {
   EXPECT_EQ(rotated_bit_r90[A1], square_bit(7));
   EXPECT_EQ(rotated_bit_a8h1[A1], square_bit(0));
   EXPECT_EQ(rotated_bit_a1h8[A1], square_bit(28));
@@ -113,22 +115,6 @@ TEST(ShiftTables, DiagonalShifts) {
   }
 }
 
-// A slider's attacks by walking rays square by square.
-Bitboard ray_walk(Square s, Bitboard occupied, const int (*dirs)[2], int ndirs) {
-  Bitboard attacks = 0;
-  for (int d = 0; d < ndirs; ++d) {
-    int f = file_of(s) + dirs[d][0], r = rank_of(s) + dirs[d][1];
-    for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += dirs[d][0], r += dirs[d][1]) {
-      attacks |= square_bit(make_square(f, r));
-      if (occupied & square_bit(make_square(f, r))) break;
-    }
-  }
-  return attacks;
-}
-
-constexpr int ROOK_DIRS[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int BISHOP_DIRS[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
-
 Position position_with_occupancy(Bitboard occupied) {
   Position pos{};
   for (Bitboard b = occupied; b;) {
@@ -150,13 +136,13 @@ TEST(SliderLookups, EqualRayWalkOnRandomOccupancies) {
     if (trial % 3 == 2) occ &= rng() & rng();
     const Position pos = position_with_occupancy(occ);
     for (Square s = 0; s < 64; ++s) {
-      ASSERT_EQ(rook_attacks(s, pos), ray_walk(s, occ, ROOK_DIRS, 4)) << s << " " << occ;
-      ASSERT_EQ(bishop_attacks(s, pos), ray_walk(s, occ, BISHOP_DIRS, 4)) << s << " " << occ;
+      ASSERT_EQ(rook_attacks(s, pos), oracle::ray_walk(s, oracle::STRAIGHT_STEPS, occ)) << s << " " << occ;
+      ASSERT_EQ(bishop_attacks(s, pos), oracle::ray_walk(s, oracle::DIAGONAL_STEPS, occ)) << s << " " << occ;
     }
   }
 }
 
-TEST(SliderLookups, WorkedCases) {
+TEST(SliderLookups, EmptyBoardAndBlockedRays) {
   const Position empty{};
   EXPECT_EQ(popcount(rook_attacks(A1, empty)), 14);
   EXPECT_EQ(bishop_attacks(A1, empty), squares({B2, C3, D4, E5, F6, G7, H8}));
@@ -170,7 +156,7 @@ TEST(SliderLookups, WorkedCases) {
   EXPECT_EQ(bishop_attacks(G8, corner), squares({H7, F7}));
 }
 
-TEST(LeaperTables, WorkedCases) {
+TEST(LeaperTables, TargetsAtKnightAndKingDistances) {
   EXPECT_EQ(knight_attacks[A1], squares({B3, C2}));
   EXPECT_EQ(king_attacks[E1], squares({D1, F1, D2, E2, F2}));
   EXPECT_EQ(pawn_attacks[WHITE][A2], squares({B3}));
