@@ -1,7 +1,5 @@
 #include "core/platform.h"
 
-#include "core/engine_records.h"
-
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "core/engine_records.h"
 
 std::uint32_t platform_tick_ms() {
   timespec ts{};

@@ -112,7 +112,8 @@ GoParameters read_go_line(std::string_view line) {
     } else if (token == "mate") {
       // The search doubles the moves into plies: keep that in range.
       const std::int64_t mate = read_decimal_i32(tokens.value());
-      search_request.mate_limit = static_cast<std::int32_t>(std::min<std::int64_t>(mate < 0 ? -mate : mate, 0x3FFFFFFF));
+      search_request.mate_limit =
+          static_cast<std::int32_t>(std::min<std::int64_t>(mate < 0 ? -mate : mate, 0x3FFFFFFF));
     } else if (token == "infinite") {
       go.infinite = true;
       if (is_number(tokens.peek())) {

@@ -16,8 +16,8 @@ using TbSquareList = std::int32_t[16];
 // Index of a position in one table, from the two square lists (the table's
 // first colour first), the en-passant square or TB_NO_EP_SQUARE, and
 // whether the colours were exchanged to fit the table.
-using TbIndexFunction = std::uint64_t (*)(const TbSquareList& first, const TbSquareList& second,
-                                          std::int32_t ep_square, std::int32_t invert);
+using TbIndexFunction = std::uint64_t (*)(const TbSquareList& first, const TbSquareList& second, std::int32_t ep_square,
+                                          std::int32_t invert);
 
 inline constexpr std::int32_t TB_NO_EP_SQUARE = 127;
 inline constexpr std::int32_t TB_VALUE_UNKNOWN = 0x7fff;

@@ -23,8 +23,8 @@ void compute_time_budget(const GoParameters& go) {
   std::int64_t own_time = side_to_move == BLACK ? go.btime : go.wtime;
   const std::int64_t own_increment = side_to_move == BLACK ? go.binc : go.winc;
   ClockMemory& clock = clock_memory;
-  std::int64_t lost_time = std::int64_t{clock.prev_own_time_ms} + own_increment - own_time -
-                           clock.last_search_ms + clock.ponder_elapsed_ms;
+  std::int64_t lost_time =
+      std::int64_t{clock.prev_own_time_ms} + own_increment - own_time - clock.last_search_ms + clock.ponder_elapsed_ms;
   if (lost_time < 0 || clock.prev_own_time_ms == 0 || clock.last_search_ms == 0) lost_time = 0;
   clock.prev_own_time_ms = static_cast<std::int32_t>(own_time);
   clock.last_search_ms = 0;
@@ -59,9 +59,8 @@ void compute_time_budget(const GoParameters& go) {
   // Longer games and larger increments keep a larger reserve.
   if (own_increment > 2000 || own_time > 60000) emergency_buffer *= 2;
   if (own_increment > 50000 || own_time > 600000) emergency_buffer *= 2;
-  const std::int64_t base_time = total_time > emergency_buffer
-                                     ? std::max(total_time - emergency_buffer, MIN_BASE_TIME)
-                                     : total_time / moves;
+  const std::int64_t base_time =
+      total_time > emergency_buffer ? std::max(total_time - emergency_buffer, MIN_BASE_TIME) : total_time / moves;
 
   std::int64_t target, maximum;
   const std::int64_t b = base_time, g = moves;

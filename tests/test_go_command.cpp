@@ -119,7 +119,7 @@ TEST_F(GoCommand, ValueClamps) {
       {"go nodes -5", 0, 0, 25, 0, D, 0, 0},
       {"go nodes", 0, 0, 25, 0, D, 0, 0},
       {"go  wtime   1000  ", 1000, 0, 25, 0, D, 0, N},  // runs of blanks
-      {"go wtime\t1000", 0, 0, 25, 0, D, 0, N},        // a tab separates nothing
+      {"go wtime\t1000", 0, 0, 25, 0, D, 0, N},         // a tab separates nothing
       {"go wtime depth 5", 300, 0, 25, 0, D, 0, N},     // the value token is taken whatever it is
   };
   for (const Case& c : cases) {
@@ -233,8 +233,8 @@ TEST_F(GoCommand, TimeBudget) {
       {"ultrafast", "go wtime 60000", 890, 5562, WHITE, RATE_OF_PLAY_ULTRAFAST},
       {"small buffer", "go wtime 60000", 2030, 12687, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_SMALL},
       {"large buffer", "go wtime 60000", 660, 4125, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_LARGE},
-      {"server buffer", "go wtime 60000", 1180, 7375, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM,
-       TIME_USAGE_VARIED, true},
+      {"server buffer", "go wtime 60000", 1180, 7375, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM, TIME_USAGE_VARIED,
+       true},
       {"movetime floor", "go movetime 100", 300, 300},
       {"movetime beats the clock", "go movetime 5000 wtime 1000", 5000, 5000},
       {"no clock", "go", NONE, NONE},

@@ -1,7 +1,6 @@
 // The operating-system layer: the input line reader on a real pipe, and the
 // process priority.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

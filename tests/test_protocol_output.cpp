@@ -1,6 +1,5 @@
 // Protocol output and the small texts of the info lines.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,8 +97,8 @@ TEST_F(WinPerMille, KnownValues) {
     std::int32_t per_mille;
   };
   const Case cases[] = {
-      {WHITE, 0, 500},    {WHITE, 50, 615},   {WHITE, 80, 685},   {WHITE, 81, 690},     {WHITE, 100, 789},
-      {WHITE, 110, 850},  {WHITE, 123, 900},  {WHITE, 139, 950},  {WHITE, 200, 968},    {WHITE, 274, 999},
+      {WHITE, 0, 500},    {WHITE, 50, 615},     {WHITE, 80, 685},   {WHITE, 81, 690},   {WHITE, 100, 789},
+      {WHITE, 110, 850},  {WHITE, 123, 900},    {WHITE, 139, 950},  {WHITE, 200, 968},  {WHITE, 274, 999},
       {WHITE, 275, 1000}, {WHITE, 30999, 1000}, {WHITE, -100, 211}, {WHITE, -30999, 0}, {BLACK, 100, 211},
       {BLACK, -100, 789}, {BLACK, 0, 500},
   };
@@ -131,8 +130,8 @@ TEST(ReportedNodeCount, CountedMovesOverSeven) {
     std::uint64_t shown;
   };
   // A fresh go: 60 counted moves. A negative countdown is sign-extended.
-  for (const Case c : {Case{1, NODE_COUNTDOWN_START, 8}, Case{1, NODE_BLOCK, 0}, Case{2, 0, 9362},
-                       Case{1, -2, 4681}, Case{1000001, 32768, 4681142857}}) {
+  for (const Case c : {Case{1, NODE_COUNTDOWN_START, 8}, Case{1, NODE_BLOCK, 0}, Case{2, 0, 9362}, Case{1, -2, 4681},
+                       Case{1000001, 32768, 4681142857}}) {
     node_blocks = c.blocks;
     node_countdown = c.countdown;
     EXPECT_EQ(reported_node_count(), c.shown) << c.blocks << " " << c.countdown;

@@ -1,7 +1,6 @@
 // The tablebase glue behind a scripted stand-in for the access code, and
 // the engine's own layer, which finds no tables.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,9 +233,9 @@ TEST_F(TablebaseGlue, CacheSizes) {
   };
   // Negative changes nothing; above the advertised 256 counts as 256 (not
   // a wrapped shift); 0 turns the cache off.
-  for (const Case c : {Case{-1, false, 1u << 20}, Case{-2147483647 - 1, false, 1u << 20}, Case{2, true, 2u << 20},
-                       Case{4096, true, 256u << 20}, Case{300, true, 256u << 20}, Case{1, true, 1u << 20},
-                       Case{0, true, 0}}) {
+  for (const Case c :
+       {Case{-1, false, 1u << 20}, Case{-2147483647 - 1, false, 1u << 20}, Case{2, true, 2u << 20},
+        Case{4096, true, 256u << 20}, Case{300, true, 256u << 20}, Case{1, true, 1u << 20}, Case{0, true, 0}}) {
     SCOPED_TRACE(c.megabytes);
     const std::size_t handed = FakeAccess::caches.size();
     void* const before = settings.tb_cache_buffer;

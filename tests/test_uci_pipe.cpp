@@ -3,7 +3,6 @@
 // child.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cerrno>
