@@ -251,7 +251,7 @@ void print_summary(const Settings& s, const std::vector<GameRecord>& games, cons
   const match::ScoreEstimate est = match::estimate_score(t[0].wins, t[0].draws, t[0].losses);
   for (int e : {0, 1}) {
     const EngineTotals& x = t[e];
-    std::printf("%s: +%d =%d -%d; illegal %d, crash %d, hang %d, time loss %d", names[e].c_str(), x.wins, x.draws,
+    std::printf("%s: +%d =%d -%d, illegal %d, crash %d, hang %d, time loss %d", names[e].c_str(), x.wins, x.draws,
                 x.losses, x.faults[ILLEGAL], x.faults[CRASH], x.faults[HANG], x.faults[TIME_LOSS]);
     if (x.faults[TIME_LOSS]) std::printf(" (largest overshoot %.1f ms)", x.max_overshoot_ms);
     std::printf("\n  %d moves, mean %.1f ms", x.moves, x.moves ? x.total_ms / x.moves : 0.0);

@@ -2,7 +2,7 @@
 // the first legal move of the position it was given (and names the first
 // legal reply as its ponder move), holds the answer of "go infinite" and
 // "go ponder" until "stop" or "ponderhit", and can be told to misbehave at
-// its Nth "go":
+// its Nth "go" of a game (counted from the start or the last "ucinewgame"):
 //   fake_uci [--fault illegal|crash|hang|slow --at N] [--slow-ms MS]
 #include <chrono>
 #include <cstdio>
@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
       say("uciok");
     } else if (line == "isready") {
       say("readyok");
+    } else if (line == "ucinewgame") {
+      searches = 0;
     } else if (line == "quit") {
       return 0;
     } else if (line.starts_with("position ") && !holding) {
