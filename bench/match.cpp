@@ -4,7 +4,8 @@
 //   protocol=uci|xboard|polyglot adapter=PATH
 // Options: --games N (2) --concurrency C (1) --tc BASE+INC (seconds, 10+0.1)
 //   --movetime MS --openings FILE --pgn FILE --max-plies N (0: none)
-//   --margin MS (1000) --event TEXT
+//   --margin MS (1000) --event TEXT --log FILE (every line to and from the
+//   programs, timed)
 // Each opening is played twice, colours swapped; every move is checked
 // against the referee's legal moves before it is played. The summary ends
 // with the first engine's score in percent and its 95% error bar, alone on
@@ -305,7 +306,7 @@ int usage(const std::string& message) {
   std::fprintf(stderr, "match: %s\n", message.c_str());
   std::fprintf(stderr,
                "usage: match [--games N] [--concurrency C] [--tc BASE+INC | --movetime MS] [--openings FILE]\n"
-               "             [--pgn FILE] [--max-plies N] [--margin MS] [--event TEXT]\n"
+               "             [--pgn FILE] [--max-plies N] [--margin MS] [--event TEXT] [--log FILE]\n"
                "             --engine cmd=PROGRAM [name=NAME] [option.NAME=VALUE]... [ponder] [protocol=uci|xboard|polyglot]\n"
                "             --engine ...\n");
   return 2;
@@ -358,6 +359,9 @@ int main(int argc, char** argv) {
       int m = 0;
       if (!read_int(v, 0, m)) return usage("bad --margin");
       s.margin_ms = m;
+    } else if (a == "--log") {
+      Player::log_file = std::fopen(v, "w");
+      if (!Player::log_file) return usage("cannot write " + std::string(v));
     } else if (a == "--event") {
       s.event = v;
     } else {

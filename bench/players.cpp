@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "referee.h"
 
@@ -76,6 +77,30 @@ bool parse_player_word(const std::string& word, PlayerSpec& spec, std::string& e
   return true;
 }
 
+std::FILE* Player::log_file = nullptr;
+
+namespace {
+std::mutex log_lock;
+}
+
+void Player::log_line(const char* direction, const std::string& line) const {
+  if (!log_file) return;
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+  std::lock_guard lock(log_lock);
+  std::fprintf(log_file, "%.1f %s %d %s %s\n", ms, name().c_str(), static_cast<int>(child_.pid()), direction,
+               line.c_str());
+}
+
+bool Player::take_line(std::string& line) {
+  if (!child_.take_line(line)) return false;
+  log_line("<", line);
+  return true;
+}
+
+bool Player::read_line(std::string& line, Clock::time_point deadline) {
+  return child_.wait_line(deadline) == proc::ChildProcess::Read::LINE && take_line(line);
+}
+
 Player::Player(PlayerSpec spec) : spec_(std::move(spec)) {}
 
 Player::~Player() {
@@ -88,6 +113,7 @@ Player::~Player() {
 
 bool Player::write(const std::string& line) {
   std::string error;
+  log_line(">", line);
   return child_.write_line(line, error);
 }
 
@@ -129,7 +155,7 @@ bool Player::handshake_uci(std::string& error) {
   const auto deadline = after_ms(START_TIMEOUT_MS);
   has_ponder_option_ = false;
   for (std::string line;;) {
-    if (child_.read_line(line, deadline) != proc::ChildProcess::Read::LINE)
+    if (!read_line(line, deadline))
       return error = "no \"uciok\" from " + spec_.command[0], false;
     if (line.starts_with("id name ")) id_name_ = line.substr(8);
     if (line.starts_with("option name Ponder ")) has_ponder_option_ = true;
@@ -148,7 +174,7 @@ bool Player::handshake_xboard(std::string& error) {
   if (!write("xboard") || !write("protover 2")) return error = "cannot write to the program", false;
   const auto deadline = after_ms(START_TIMEOUT_MS);
   for (std::string line;;) {
-    if (child_.read_line(line, deadline) != proc::ChildProcess::Read::LINE)
+    if (!read_line(line, deadline))
       return error = "no \"feature ... done=1\" from the xboard program", false;
     if (!line.starts_with("feature ")) continue;
     // Accept every feature offered; the names stand before each '='.
@@ -232,14 +258,14 @@ std::string Player::position_line(const std::vector<std::string>& moves) const {
 
 void Player::drain() {
   child_.pump();
-  for (std::string line; child_.take_line(line);)
+  for (std::string line; take_line(line);)
     if (pondering_ && line.starts_with("bestmove")) early_bestmove_ = line;
 }
 
 std::optional<std::string> Player::wait_for(const std::vector<std::string>& prefixes, Clock::time_point deadline,
                                             Player* other, MoveReply::Kind& failure) {
   for (;;) {
-    for (std::string line; child_.take_line(line);)
+    for (std::string line; take_line(line);)
       for (const auto& p : prefixes)
         if (line.starts_with(p)) return line;
     if (child_.output_ended()) {

@@ -3,6 +3,7 @@
 // written by the tool into a directory of its own).
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
+  // When set, every line to and from every program goes there, with a
+  // timestamp (ms), the program's name and pid.
+  static std::FILE* log_file;
+
   const PlayerSpec& spec() const { return spec_; }
   std::string name() const { return spec_.name.empty() ? id_name_ : spec_.name; }
   bool running() const { return child_.running(); }
@@ -86,6 +91,9 @@ class Player {
   bool handshake_uci(std::string& error);
   bool handshake_xboard(std::string& error);
   bool write(const std::string& line);
+  void log_line(const char* direction, const std::string& line) const;
+  bool take_line(std::string& line);
+  bool read_line(std::string& line, proc::ChildProcess::Clock::time_point deadline);
   // Waits for a line that begins with one of the prefixes; drains other.
   // Returns the line, or empty with kind set to HANG or CRASH.
   std::optional<std::string> wait_for(const std::vector<std::string>& prefixes, proc::ChildProcess::Clock::time_point deadline,
