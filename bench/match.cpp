@@ -123,7 +123,7 @@ GameRecord play_game(const Settings& s, Player* players[2], int index, int openi
     Player& mover = *by_side[side];
     Player& waiting = *by_side[opposite(side)];
     const double limit = clock.hang_limit_ms(side, s.margin_ms);
-    const MoveReply reply = mover.request_move(g.moves, clock, side, limit, &waiting);
+    const MoveReply reply = mover.request_move(g.moves, clock, side, limit, s.margin_ms, &waiting);
     if (reply.kind == MoveReply::HANG || reply.kind == MoveReply::CRASH) {
       mover.kill();
       lose(g, side, engine_of(side), reply.kind == MoveReply::HANG ? HANG : CRASH,

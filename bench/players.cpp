@@ -20,9 +20,6 @@ using Clock = proc::ChildProcess::Clock;
 constexpr int START_TIMEOUT_MS = 10000;  // "uci" to "uciok", xboard's features
 constexpr int READY_TIMEOUT_MS = 30000;  // "isready": a large hash table may be cleared first
 constexpr int QUIT_TIMEOUT_MS = 2000;
-// The engine's input line holds 8,191 characters; a longer position line
-// is sent from the last irreversible move instead.
-constexpr std::size_t POSITION_LINE_MAX = 8000;
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Clock::time_point after_ms(double ms) {
@@ -233,15 +230,16 @@ bool Player::new_game(const std::string& fen, const TimeControl& tc, std::string
   return true;
 }
 
-std::string Player::position_line(const std::vector<std::string>& moves) const {
-  std::string line = start_fen_ == START_FEN ? "position startpos" : "position fen " + start_fen_;
+std::string uci_position_line(const std::string& start_fen, const std::vector<std::string>& moves,
+                              std::size_t max_length) {
+  std::string line = start_fen == START_FEN ? "position startpos" : "position fen " + start_fen;
   std::string list;
   for (const auto& m : moves) list += " " + m;
-  if (line.size() + list.size() + 6 <= POSITION_LINE_MAX) return moves.empty() ? line : line + " moves" + list;
+  if (line.size() + list.size() + 6 <= max_length) return moves.empty() ? line : line + " moves" + list;
   // Replay the game and start from the last irreversible move: the engine
   // loses nothing it needs for repetitions or the fifty-move count.
   referee::Board board;
-  board.set_fen(start_fen_);
+  board.set_fen(start_fen);
   std::string base = board.fen();
   std::size_t from = 0;
   for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -254,6 +252,10 @@ std::string Player::position_line(const std::vector<std::string>& moves) const {
   if (from < moves.size()) line += " moves";
   for (std::size_t i = from; i < moves.size(); ++i) line += " " + moves[i];
   return line;
+}
+
+std::string Player::position_line(const std::vector<std::string>& moves) const {
+  return uci_position_line(start_fen_, moves, POSITION_LINE_MAX);
 }
 
 void Player::drain() {
@@ -285,7 +287,7 @@ std::optional<std::string> Player::wait_for(const std::vector<std::string>& pref
 }
 
 MoveReply Player::request_move(const std::vector<std::string>& moves, const GameClock& clock, Colour side,
-                               double limit_ms, Player* other) {
+                               double limit_ms, double margin_ms, Player* other) {
   MoveReply reply;
   Clock::time_point started;
   if (spec_.protocol != Protocol::UCI) {
@@ -313,7 +315,7 @@ MoveReply Player::request_move(const std::vector<std::string>& moves, const Game
     if (!write("ponderhit")) return reply.kind = MoveReply::CRASH, reply.detail = "cannot write to the engine", reply;
     reply.ponderhit = true;
   } else if (pondering_) {
-    if (!stop_pondering(limit_ms, other))
+    if (!stop_pondering(margin_ms, other))
       return reply.kind = MoveReply::HANG, reply.detail = "no bestmove after \"stop\" of a ponder search", reply;
   }
   if (!reply.ponderhit) {

@@ -26,6 +26,16 @@ struct PlayerSpec {
   std::string adapter = "polyglot";  // the adapter program for Protocol::POLYGLOT
 };
 
+// The engine's input line holds 8,191 characters.
+inline constexpr std::size_t POSITION_LINE_MAX = 8000;
+
+// The UCI position line of a game: "position startpos|fen FEN moves ...";
+// one longer than max_length starts instead from the position after the
+// last irreversible move, which keeps all an engine needs for repetitions
+// and the fifty-move count.
+std::string uci_position_line(const std::string& start_fen, const std::vector<std::string>& moves,
+                              std::size_t max_length = POSITION_LINE_MAX);
+
 // Reads one engine's words: name=NAME cmd=COMMAND option.NAME=VALUE ponder
 // protocol=uci|xboard|polyglot adapter=PATH. False with a message on error.
 bool parse_player_word(const std::string& word, PlayerSpec& spec, std::string& error);
@@ -63,10 +73,12 @@ class Player {
   bool new_game(const std::string& fen, const TimeControl& tc, std::string& error);
 
   // Asks for a move in the position after moves, with the clocks as they
-  // stand; waits at most limit_ms after the search starts. other is the
-  // opponent, whose output is drained meanwhile so that it never blocks.
+  // stand; waits at most limit_ms after the search starts. A ponder search
+  // that guessed wrong is stopped first, its best move awaited at most
+  // margin_ms (on nobody's clock, as a GUI does it). other is the opponent,
+  // whose output is drained meanwhile so that it never blocks.
   MoveReply request_move(const std::vector<std::string>& moves, const GameClock& clock, Colour side,
-                         double limit_ms, Player* other);
+                         double limit_ms, double margin_ms, Player* other);
 
   // Starts a ponder search on the position after moves (the last one being
   // the expected reply). UCI only; false when the program cannot be told.

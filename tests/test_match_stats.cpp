@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bench/match_stats.h"
+#include "bench/players.h"
 
 namespace {
 
@@ -93,6 +94,26 @@ TEST(MatchScore, TrinomialErrorBars) {
   const auto few = match::estimate_score(1, 0, 1);
   EXPECT_TRUE(std::isinf(few.elo_low));
   EXPECT_EQ(match::estimate_score(0, 0, 0).games, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A line past the engine's input size starts from the last capture or pawn
+// move, with the counters of that position.
+TEST(MatchPositionLine, StartsAfterTheLastIrreversibleMoveWhenTooLong) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f3g1", "c6b8"};
+  EXPECT_EQ(match::uci_position_line(start, {}), "position startpos");
+  EXPECT_EQ(match::uci_position_line(start, moves), "position startpos moves e2e4 e7e5 g1f3 b8c6 f3g1 c6b8");
+  EXPECT_EQ(match::uci_position_line("4k3/8/8/8/8/8/8/4K2R w K - 0 1", {"h1h2"}),
+            "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves h1h2");
+  EXPECT_EQ(match::uci_position_line(start, moves, 40),
+            "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2 moves g1f3 b8c6 f3g1 c6b8");
+  const std::vector<std::string> ending = {"e2e4", "e7e5"};
+  EXPECT_EQ(match::uci_position_line(start, ending, 20),
+            "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
 }
 
 }  // namespace
