@@ -1,8 +1,13 @@
 # Runs one developer tool and checks its exit code, and its last line of
-# standard output or its one-line refusal on standard error.
-#   cmake -DTOOL=path -DARGS="a|b|c" -DEXPECT_RC=n [-DEXPECT_LAST=text] [-DEXPECT_ERR=text] -P check_tool.cmake
+# standard output or its one-line refusal on standard error; optionally
+# what its output and a file it writes must say.
+#   cmake -DTOOL=path -DARGS="a|b|c" -DEXPECT_RC=n [-DEXPECT_LAST=text] [-DEXPECT_ERR=text]
+#         [-DMATCH_0=regex ... -DMATCH_5=regex] [-DFILE=path -DFILE_MATCH=regex] -P check_tool.cmake
 # The arguments are separated by '|', since a ';' would not survive add_test.
 string(REPLACE "|" ";" args "${ARGS}")
+if(DEFINED FILE)
+  file(REMOVE "${FILE}")
+endif()
 execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL EXPECT_RC)
   message(FATAL_ERROR "exit code ${rc}, expected ${EXPECT_RC}\nstdout:\n${out}\nstderr:\n${err}")
@@ -22,5 +27,16 @@ if(DEFINED EXPECT_LAST)
   string(REGEX REPLACE ".*\n" "" last "${trimmed}")
   if(NOT last STREQUAL EXPECT_LAST)
     message(FATAL_ERROR "last line '${last}', expected '${EXPECT_LAST}'\nstdout:\n${out}")
+  endif()
+endif()
+foreach(i RANGE 5)
+  if(DEFINED MATCH_${i} AND NOT out MATCHES "${MATCH_${i}}")
+    message(FATAL_ERROR "output does not say '${MATCH_${i}}'\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+endforeach()
+if(DEFINED FILE)
+  file(READ "${FILE}" text)
+  if(NOT text MATCHES "${FILE_MATCH}")
+    message(FATAL_ERROR "${FILE} does not say '${FILE_MATCH}':\n${text}")
   endif()
 endif()

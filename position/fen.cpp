@@ -86,3 +86,38 @@ void set_position_fen(const char* text) {
 
   init_position_from_board(pos);
 }
+
+std::string position_to_fen() {
+  static constexpr char LETTERS[] = "..PpNnBbRrQqKk";
+  const Position& pos = g_position;
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int gap = 0;
+    for (int file = 0; file < 8; ++file) {
+      const PieceCode c = pos.board[make_square(file, rank)];
+      if (c < WHITE_PAWN || c > BLACK_KING) {
+        ++gap;
+        continue;
+      }
+      if (gap) fen += static_cast<char>('0' + gap), gap = 0;
+      fen += LETTERS[c];
+    }
+    if (gap) fen += static_cast<char>('0' + gap);
+    if (rank) fen += '/';
+  }
+  fen += side_to_move == WHITE ? " w " : " b ";
+  const std::size_t rights = fen.size();
+  if (pos.castling & CASTLE_WHITE_SHORT) fen += 'K';
+  if (pos.castling & CASTLE_WHITE_LONG) fen += 'Q';
+  if (pos.castling & CASTLE_BLACK_SHORT) fen += 'k';
+  if (pos.castling & CASTLE_BLACK_LONG) fen += 'q';
+  if (fen.size() == rights) fen += '-';
+  if (pos.ep_square) {
+    fen += ' ';
+    fen += static_cast<char>('a' + file_of(static_cast<Square>(pos.ep_square)));
+    fen += static_cast<char>('1' + rank_of(static_cast<Square>(pos.ep_square)));
+  } else {
+    fen += " -";
+  }
+  return fen;
+}

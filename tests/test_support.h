@@ -19,6 +19,7 @@
 
 #include "core/instance_rules.h"
 #include "position/attack_maps.h"
+#include "position/fen.h"
 #include "position/make_move.h"
 #include "position/move_text.h"
 #include "position/node_hook.h"
@@ -121,26 +122,7 @@ inline std::string placement_field(const char* letters) {
 }
 
 // The FEN of g_position and side_to_move (no move counters).
-inline std::string position_fen() {
-  static const char* LETTERS = "..PpNnBbRrQqKk";
-  char letters[64];
-  for (Square s = 0; s < 64; ++s) letters[s] = LETTERS[g_position.board[s]];
-  std::string fen = placement_field(letters) + (side_to_move == WHITE ? " w " : " b ");
-  std::string rights;
-  if (g_position.castling & CASTLE_WHITE_SHORT) rights += 'K';
-  if (g_position.castling & CASTLE_WHITE_LONG) rights += 'Q';
-  if (g_position.castling & CASTLE_BLACK_SHORT) rights += 'k';
-  if (g_position.castling & CASTLE_BLACK_LONG) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  if (g_position.ep_square) {
-    fen += ' ';
-    fen += static_cast<char>('a' + file_of(static_cast<Square>(g_position.ep_square)));
-    fen += static_cast<char>('1' + rank_of(static_cast<Square>(g_position.ep_square)));
-  } else {
-    fen += " -";
-  }
-  return fen;
-}
+inline std::string position_fen() { return position_to_fen(); }
 
 // A board of FEN piece letters for random set-ups, '.' on the empty squares.
 class RandomBoard {

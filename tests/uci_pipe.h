@@ -15,23 +15,23 @@
 #include <string_view>
 #include <vector>
 
+#include "child_process.h"
+
 namespace test {
 
 class UciPipe {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = proc::ChildProcess::Clock;
 
   // Starts program with the arguments (argv[0] is the program itself) on
   // two fresh pipes; standard error stays the test's. Fails the test when
   // the program cannot be started.
   explicit UciPipe(const std::string& program, const std::vector<std::string>& arguments = {});
-  // Kills the child when it still runs.
-  ~UciPipe();
   UciPipe(const UciPipe&) = delete;
   UciPipe& operator=(const UciPipe&) = delete;
 
-  bool running() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool running() const { return child_.running(); }
+  pid_t pid() const { return child_.pid(); }
 
   // Writes the text and a line feed. Returns false (and fails the test)
   // when the child's input is closed.
@@ -64,19 +64,10 @@ class UciPipe {
   const std::vector<std::string>& transcript() const { return transcript_; }
 
  private:
-  // Waits until the buffer holds a line or the output ends; false on timeout.
-  bool fill_until_line(Clock::time_point deadline);
-  void kill_child();
   std::string describe() const;
 
-  pid_t pid_ = -1;
-  int to_child_ = -1;
-  int from_child_ = -1;
-  bool output_ended_ = false;
-  std::string pending_;  // bytes read but not yet handed out as lines
+  proc::ChildProcess child_;  // killed, when it still runs, as the driver goes
   std::vector<std::string> transcript_;
-  Clock::time_point last_write_{};
-  Clock::time_point last_read_{};
   std::string program_;
 };
 
