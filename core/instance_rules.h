@@ -14,6 +14,22 @@ inline constexpr std::uint32_t NO_PIECES = 0;
 inline constexpr std::uint32_t ALL_PIECES =
     piece_type_bit(KNIGHT) | piece_type_bit(BISHOP) | piece_type_bit(ROOK) | piece_type_bit(QUEEN);
 
+// When a node probes the endgame tablebases.
+enum TablebaseProbe : int {
+  TB_PROBE_NONE,      // never
+  TB_PROBE_BY_DEPTH,  // from the probe depth on; values come back as the probe gives them
+  // From the probe depth on or with a bound in the mate range; values
+  // beyond the tablebase mate threshold are converted to the node's distance.
+  TB_PROBE_BY_DEPTH_OR_MATE_BOUND,
+};
+
+// What the side to move must have for the zero-window node's null move.
+enum NullMoveMaterial : int {
+  NULL_MOVE_ANY_MATERIAL,          // nothing: a high enough evaluation suffices
+  NULL_MOVE_ONE_PIECE,             // a knight, bishop, rook or queen
+  NULL_MOVE_MAJOR_OR_TWO_MINORS,   // a queen, a rook or two minor pieces
+};
+
 struct InstanceRules {
   // The pieces (knight, bishop, rook, queen) that define the class, per
   // colour. Knights and queens are moved and counted in every instance,
@@ -42,6 +58,24 @@ struct InstanceRules {
   bool eval_rook_pawn_draw = true;    // zero the rook pawn with the wrong bishop
   // The shelter term may average in the castled shelter while a right is left.
   bool eval_shelter_castling = true;
+
+  // Search. Only the general instance counts mate distances and the fifty
+  // moves; the specialised ones score every mate flat and need no more.
+  bool fifty_move_rule = false;       // a node at 100 reversible half-moves is a draw
+  bool mate_by_distance = false;      // mated at ply p scores p - MATE_SCORE, else -FLAT_MATE_SCORE
+  bool mate_distance_bounds = false;  // nodes clamp their window to the nearest possible mates
+  bool tt_mate_conversion = false;    // mate scores pass the table relative to the storing node
+  bool preserve_analysis = false;     // "Preserve Analysis": deep entries protected, PV nodes may cut
+  TablebaseProbe tablebase_probe = TB_PROBE_BY_DEPTH;
+  NullMoveMaterial null_move_material = NULL_MOVE_ONE_PIECE;  // the zero-window node's null move
+  // A check (zero-window nodes) or an extension (PV node) keeps the depth
+  // only while no queen is on the board; with one it costs a full ply.
+  bool queen_shortens_checks = false;
+  std::int32_t score_infinity = FLAT_MATE_SCORE;  // the root window
+  // The MultiPV table with its lines and the refutation lines; without it
+  // the progress lines are printed at once at each best-move change.
+  bool multipv = false;
+  std::int32_t mate_stop_min_iteration = 0;  // iteration from which a mate score ends the deepening
 };
 
 // The general instance: every man, every rule.
@@ -50,6 +84,16 @@ inline constexpr InstanceRules GENERAL_RULES{
     .rook_promotion = true,
     .cpu_throttle = true,
     .null_move_resets_rule50 = false,
+    .fifty_move_rule = true,
+    .mate_by_distance = true,
+    .mate_distance_bounds = true,
+    .tt_mate_conversion = true,
+    .preserve_analysis = true,
+    .tablebase_probe = TB_PROBE_BY_DEPTH_OR_MATE_BOUND,
+    .null_move_material = NULL_MOVE_MAJOR_OR_TWO_MINORS,
+    .score_infinity = MATE_SCORE,
+    .multipv = true,
+    .mate_stop_min_iteration = 12,
 };
 
 // The castling and mixed instances evaluate like the general one without its
@@ -59,10 +103,14 @@ inline constexpr InstanceRules MIDDLEGAME_RULES{
     .eval_unstoppable_passers = false,
     .eval_opposite_bishops = false,
     .eval_rook_pawn_draw = false,
+    .tablebase_probe = TB_PROBE_NONE,
+    .null_move_material = NULL_MOVE_ANY_MATERIAL,
 };
 
 // Endgame instances share every rule but their pieces; opposite bishops and
-// the wrong bishop matter only where the class has bishops to judge.
+// the wrong bishop matter only where the class has bishops to judge. Where
+// the class has no queens, one on the board can only be promoted, and checks
+// then cost a full ply.
 constexpr InstanceRules endgame_rules(std::uint32_t white, std::uint32_t black, bool opposite_bishops,
                                       bool rook_pawn_draw) {
   return {
@@ -72,6 +120,7 @@ constexpr InstanceRules endgame_rules(std::uint32_t white, std::uint32_t black, 
       .eval_opposite_bishops = opposite_bishops,
       .eval_rook_pawn_draw = rook_pawn_draw,
       .eval_shelter_castling = false,
+      .queen_shortens_checks = ((white | black) & piece_type_bit(QUEEN)) == 0,
   };
 }
 
