@@ -1,0 +1,364 @@
+// The steps every node kind shares: where a node sits in the stack, how it
+// sets up a child, its draw tests, its mate-distance bounds, the conversion
+// of mate scores through the transposition table and the table probes.
+// Each node kind is a template over the instance and the side to move; these
+// helpers are inlined into it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/engine_records.h"
+#include "core/instance_rules.h"
+#include "core/types.h"
+#include "eval/evaluate.h"
+#include "position/attack_maps.h"
+#include "position/evasions.h"
+#include "position/make_move.h"
+#include "position/ply_record.h"
+#include "position/position.h"
+#include "search/search_state.h"
+#include "search/tt.h"
+
+// --- Place in the stack ------------------------------------------------
+
+// The root uses record 1, ply p record p + 1; record 0 stands for ply -1.
+inline int ply_of(const PlyRecord& rec) { return static_cast<int>(&rec - search_stack) - 1; }
+
+// A node on the last record has no record left for a child: it makes no
+// move, and after its draw tests returns its static evaluation.
+inline bool on_last_record(const PlyRecord& rec) { return &rec == search_stack + (SEARCH_STACK_SIZE - 1); }
+
+inline PlyRecord& child_of(PlyRecord& rec) { return (&rec)[1]; }
+
+// The side's own previous move, from the record two plies up; 0 at the
+// root, whose grandparent lies outside the stack.
+inline Move own_previous_move(const PlyRecord& rec) {
+  return &rec - search_stack >= 2 ? (&rec)[-2].current_move : MOVE_NONE;
+}
+
+// --- Attack sets and kings ----------------------------------------------
+
+template <Colour C>
+inline Bitboard attacks_by(const PlyRecord& rec) {
+  return C == WHITE ? rec.attacked_by_white : rec.attacked_by_black;
+}
+
+// Whether C's king is attacked in the position rec describes.
+template <Colour C>
+inline bool king_attacked(const PlyRecord& rec) {
+  return (attacks_by<opposite(C)>(rec) & g_position.pieces[make_piece(KING, C)]) != 0;
+}
+
+// --- Child set-up ---------------------------------------------------------
+
+enum ChildState { CHILD_ILLEGAL, CHILD_NOT_IN_CHECK, CHILD_IN_CHECK };
+
+// Makes move and evaluates the child into child. The evaluation scores from
+// White's view; a record holds the view of its own side to move, so a child
+// with Black to move gets the sign turned. An illegal move (the mover's king
+// left attacked) is taken back at once.
+template <MaterialClass M, Colour Us>
+inline ChildState make_child(Move move, UndoRecord& undo, PlyRecord& child) {
+  constexpr Colour Them = opposite(Us);
+  make_move<M, Us>(move, undo);
+  evaluate_node<M>(Them, child);
+  if constexpr (Them == BLACK) child.static_eval = -child.static_eval;
+  if (king_attacked<Us>(child)) {
+    unmake_move<M, Us>(move, undo);
+    return CHILD_ILLEGAL;
+  }
+  return king_attacked<Them>(child) ? CHILD_IN_CHECK : CHILD_NOT_IN_CHECK;
+}
+
+// A quiet check in quiescence: the child is in check anyway and uses its
+// evaluation only for margins, so it gets the parent's, negated, and the
+// attack maps alone. Returns false (move taken back) when illegal.
+template <MaterialClass M, Colour Us>
+inline bool make_check_child(Move move, UndoRecord& undo, const PlyRecord& rec, PlyRecord& child) {
+  make_move<M, Us>(move, undo);
+  child.static_eval = -rec.static_eval;
+  compute_attack_maps<M>(child);
+  if (king_attacked<Us>(child)) {
+    unmake_move<M, Us>(move, undo);
+    return false;
+  }
+  return true;
+}
+
+// The null-move child: no evaluation, the parent's attack sets, the
+// parent's evaluation less the tempo seen from the other side; the node's
+// current move is 0 while the reply is searched.
+template <MaterialClass M, Colour Us>
+inline void make_null_child(PlyRecord& rec, NullMoveUndo& undo) {
+  make_null_move<M, Us>(undo);
+  PlyRecord& child = child_of(rec);
+  child.attacked_by_white = rec.attacked_by_white;
+  child.attacked_by_black = rec.attacked_by_black;
+  child.threatened_black = rec.threatened_black;
+  child.threatened_white = rec.threatened_white;
+  child.static_eval = -rec.static_eval - TEMPO_BONUS;
+  rec.current_move = MOVE_NONE;
+}
+
+inline void unmake_null_child(const NullMoveUndo& undo) { restore_null_move(undo); }
+
+// Whether one of count listed moves is legal (each is made, mapped and
+// taken back; child is scratch).
+template <MaterialClass M, Colour Us>
+inline bool any_legal_move(const ScoredMove* list, int count, PlyRecord& child) {
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    make_move<M, Us>(list[i].move, undo);
+    compute_attack_maps<M>(child);
+    const bool legal = !king_attacked<Us>(child);
+    unmake_move<M, Us>(list[i].move, undo);
+    if (legal) return true;
+  }
+  return false;
+}
+
+// --- Node flags -----------------------------------------------------------
+
+// What a PV node or the root hands its zero-window children.
+inline constexpr std::uint32_t PV_CHILD_FLAGS = NODE_REDUCED_SIDE | NODE_EXPECTED_CUT;
+// An ordinary child of a zero-window node: both bits turn.
+constexpr std::uint32_t child_flags(std::uint32_t flags) { return flags ^ (NODE_REDUCED_SIDE | NODE_EXPECTED_CUT); }
+// The null-move child: the other side, expected to fail high.
+constexpr std::uint32_t null_child_flags(std::uint32_t flags) {
+  return ((flags & NODE_REDUCED_SIDE) ^ NODE_REDUCED_SIDE) | NODE_EXPECTED_CUT;
+}
+// Internal iterative deepening on the node's own record.
+constexpr std::uint32_t iid_flags(std::uint32_t flags) { return (flags & NODE_REDUCED_SIDE) | NODE_EXPECTED_CUT; }
+// The full-depth re-search after a reduction.
+constexpr std::uint32_t research_flags(std::uint32_t flags) { return (flags & NODE_REDUCED_SIDE) ^ NODE_REDUCED_SIDE; }
+// After each searched move a zero-window node expects no cut of itself.
+constexpr std::uint32_t after_searched_move(std::uint32_t flags) { return flags & ~NODE_EXPECTED_CUT; }
+
+// Provisional marks of the zero-window stores: a lower bound found off the
+// reduced side, an upper bound found on it.
+constexpr std::uint8_t lower_provisional(std::uint32_t flags) {
+  return (flags & NODE_REDUCED_SIDE) ? 0 : TT_PROVISIONAL_LOWER;
+}
+constexpr std::uint8_t upper_provisional(std::uint32_t flags) {
+  return (flags & NODE_REDUCED_SIDE) ? TT_PROVISIONAL_UPPER : 0;
+}
+
+// --- Back-move and draws ----------------------------------------------------
+
+// A move that only returns a man to where it stood a move ago: the reverse
+// of the side's own previous move, onto an empty square, with at least two
+// reversible half-moves behind it.
+inline bool is_back_move(Move move, Move own_previous) {
+  return move_to(move) == move_from(own_previous) && move_from(move) == move_to(own_previous) &&
+         g_position.board[move_to(move)] == EMPTY && g_position.rule50 >= 2;
+}
+
+// The current key against the keys 4, 6, 8, ... plies back, as far as the
+// reversible count reaches (an irreversible move lies beyond) and the key
+// history holds.
+inline bool is_repetition() {
+  const Position& pos = g_position;
+  const std::uint32_t reach = pos.rule50 < pos.history_count ? pos.rule50 : pos.history_count;
+  for (std::uint32_t i = 4; i <= reach; i += 2)
+    if (pos.key_history[pos.history_count - i] == pos.key) return true;
+  return false;
+}
+
+// The fifty-move rule at the entry of a node not in check.
+template <MaterialClass M>
+inline bool fifty_move_draw() {
+  if constexpr (RULES<M>.fifty_move_rule)
+    return g_position.rule50 >= 100;
+  else
+    return false;
+}
+
+// The fifty-move rule of a node in check, once its evasions are listed:
+// past 100 a draw; at exactly 100 a draw only when one of the evasions is
+// legal, so that a mate given on the hundredth reversible half-move stands.
+template <MaterialClass M, Colour Us>
+inline bool fifty_move_draw_in_check(const ScoredMove* evasions, int count, PlyRecord& child) {
+  if constexpr (RULES<M>.fifty_move_rule) {
+    if (g_position.rule50 > 100) return true;
+    return g_position.rule50 == 100 && any_legal_move<M, Us>(evasions, count, child);
+  } else {
+    (void)evasions, (void)count, (void)child;
+    return false;
+  }
+}
+
+// --- Mate scores ------------------------------------------------------------
+
+// Mated at this very ply (a node in check), two plies later at the earliest
+// (a node not in check), and mating one ply later at the earliest.
+constexpr int mated_now(int ply) { return ply - MATE_SCORE; }
+constexpr int mated_later(int ply) { return ply - MATE_SCORE + 2; }
+constexpr int mating_next(int ply) { return MATE_SCORE - 1 - ply; }
+
+// The score of a side mated at ply.
+template <MaterialClass M>
+constexpr int mated_score(int ply) {
+  if constexpr (RULES<M>.mate_by_distance)
+    return mated_now(ply);
+  else
+    return -FLAT_MATE_SCORE;
+}
+
+// Mate-distance bounds of a node with a window (PV and quiescence kinds):
+// the window shrinks to what a mate at this distance allows; true with the
+// result in result when it closes.
+template <MaterialClass M>
+inline bool mate_bounds_close_window(int lower, int upper, int& alpha, int& beta, int& result) {
+  if constexpr (RULES<M>.mate_distance_bounds) {
+    if (lower > alpha) {
+      alpha = lower;
+      if (lower >= beta) return result = lower, true;
+    }
+    if (upper < beta) {
+      beta = upper;
+      if (upper <= alpha) return result = upper, true;
+    }
+  } else {
+    (void)lower, (void)upper, (void)alpha, (void)beta, (void)result;
+  }
+  return false;
+}
+
+// The same for a zero-window node: true when the bound alone answers.
+template <MaterialClass M>
+inline bool mate_bounds_decide(int lower, int upper, int beta, int& result) {
+  if constexpr (RULES<M>.mate_distance_bounds) {
+    if (lower >= beta) return result = lower, true;
+    if (upper < beta) return result = upper, true;
+  } else {
+    (void)lower, (void)upper, (void)beta, (void)result;
+  }
+  return false;
+}
+
+// The conversion base k of a node: a mate score passes the table relative to
+// the node. PV and quiescence nodes use their ply, zero-window nodes one
+// more, so a score read by a node of the other family moves by one ply.
+constexpr int pv_base(int ply) { return ply; }
+constexpr int zw_base(int ply) { return ply + 1; }
+
+template <MaterialClass M>
+constexpr int score_to_tt(int score, int k) {
+  if constexpr (RULES<M>.tt_mate_conversion) {
+    if (score > MATE_THRESHOLD) return score + k;
+    if (score < -MATE_THRESHOLD) return score - k;
+  } else {
+    (void)k;
+  }
+  return score;
+}
+
+template <MaterialClass M>
+constexpr int score_from_tt(int stored, int k) {
+  if constexpr (RULES<M>.tt_mate_conversion) {
+    if (stored > MATE_THRESHOLD) return stored - k;
+    if (stored < -MATE_THRESHOLD) return stored + k;
+  } else {
+    (void)k;
+  }
+  return stored;
+}
+
+// A tablebase value as the probing node returns it: distances to mate
+// counted from that node, where the instance converts them.
+template <MaterialClass M>
+constexpr int tb_value_for_node(int value, int k) {
+  if constexpr (RULES<M>.tablebase_probe == TB_PROBE_BY_DEPTH_OR_MATE_BOUND) {
+    if (value > TB_MATE_THRESHOLD) return value - k;
+    if (value < -TB_MATE_THRESHOLD) return value + k;
+  } else {
+    (void)k;
+  }
+  return value;
+}
+
+// --- Table probes -------------------------------------------------------------
+
+// What a zero-window probe leaves the node besides a cut: the hash move and
+// the depth byte of the matched lower bound (0 when nothing matched).
+struct ZwProbe {
+  Move hash_move;
+  int lower_depth;
+};
+
+// The probe of a zero-window node (depth at least 1): the first matching
+// entry of the bucket, its age refreshed. A lower bound deep enough that
+// reaches beta cuts unless it is provisional and the node lies off the
+// reduced side (a node not in check then names the entry's move as its best);
+// an upper bound below beta cuts unless it is provisional and the node lies
+// off the reduced side.
+template <MaterialClass M, bool InCheck>
+inline bool zw_probe(int beta, int depth, std::uint32_t flags, int k, ZwProbe& probe, int& result) {
+  probe = {MOVE_NONE, 0};
+  TtEntry* e = tt_find(g_position.key);
+  if (e == nullptr) return false;
+  e->age = static_cast<std::uint8_t>(tt_age);
+  probe = {e->move, e->lower_depth};
+  if (e->lower_depth >= depth) {
+    const int lower = score_from_tt<M>(e->lower, k);
+    if (lower >= beta && (!(e->flags & TT_PROVISIONAL_LOWER) || !(flags & NODE_REDUCED_SIDE))) {
+      if constexpr (!InCheck) node_best_move = e->move;
+      return result = lower, true;
+    }
+  }
+  if (e->upper_depth >= depth) {
+    const int upper = score_from_tt<M>(e->upper, k);
+    if (upper < beta && (!(e->flags & TT_PROVISIONAL_UPPER) || (flags & NODE_REDUCED_SIDE)))
+      return result = upper, true;
+  }
+  return false;
+}
+
+// The probe of a PV node: the hash move of the first matching entry, no
+// age refresh. With "Preserve Analysis" (general instance) that entry's
+// bounds may also narrow the window, when deeper than the node, at least
+// TT_PRESERVE_DEPTH deep and not provisional: a lower bound raises alpha and
+// the node's best (and cuts at beta), an upper bound lowers beta and the
+// node's score cap (and cuts at alpha). True with the result when it cuts.
+template <MaterialClass M>
+inline bool pv_probe(int depth, int k, int& alpha, int& beta, int& best, int& score_cap, Move& hash_move,
+                     int& result) {
+  hash_move = MOVE_NONE;
+  const TtEntry* e = tt_find(g_position.key);
+  if (e == nullptr) return false;
+  hash_move = e->move;
+  if constexpr (RULES<M>.preserve_analysis) {
+    if (!settings.preserve_analysis) return false;
+    if (e->lower_depth > depth && e->lower_depth >= TT_PRESERVE_DEPTH && !(e->flags & TT_PROVISIONAL_LOWER)) {
+      const int lower = score_from_tt<M>(e->lower, k);
+      if (lower >= alpha) {
+        alpha = best = lower;
+        if (lower >= beta) {
+          node_best_move = e->move;
+          return result = lower, true;
+        }
+      }
+    }
+    if (e->upper_depth > depth && e->upper_depth >= TT_PRESERVE_DEPTH && !(e->flags & TT_PROVISIONAL_UPPER)) {
+      const int upper = score_from_tt<M>(e->upper, k);
+      if (upper <= beta) {
+        beta = score_cap = upper;
+        if (upper <= alpha) return result = upper, true;
+      }
+    }
+  } else {
+    (void)depth, (void)k, (void)alpha, (void)beta, (void)best, (void)score_cap, (void)result;
+  }
+  return false;
+}
+
+// The move of the last entry of key's bucket whose check word matches, 0
+// when none does (the root's hash move and the ponder move).
+inline Move tt_last_matching_move(std::uint64_t key) {
+  const TtEntry* e = tt_bucket(key);
+  const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
+  Move move = MOVE_NONE;
+  for (int i = 0; i < TT_BUCKET_SIZE; ++i)
+    if (e[i].check == check) move = e[i].move;
+  return move;
+}
