@@ -11,6 +11,7 @@
 #include "core/instance_rules.h"
 #include "core/types.h"
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "position/attack_maps.h"
 #include "position/evasions.h"
 #include "position/make_move.h"
@@ -61,6 +62,11 @@ template <MaterialClass M, Colour Us>
 inline ChildState make_child(Move move, UndoRecord& undo, PlyRecord& child) {
   constexpr Colour Them = opposite(Us);
   make_move<M, Us>(move, undo);
+  // The evaluation reads the pawn entry and the child then probes the
+  // table: both loads start now, so that they overlap each other and the
+  // evaluation.
+  __builtin_prefetch(&pawn_hash_table[static_cast<std::uint32_t>(g_position.pawn_key) & PAWN_HASH_MASK]);
+  tt_prefetch(g_position.key);
   evaluate_node<M>(Them, child);
   if constexpr (Them == BLACK) child.static_eval = -child.static_eval;
   if (king_attacked<Us>(child)) {
@@ -76,6 +82,7 @@ inline ChildState make_child(Move move, UndoRecord& undo, PlyRecord& child) {
 template <MaterialClass M, Colour Us>
 inline bool make_check_child(Move move, UndoRecord& undo, const PlyRecord& rec, PlyRecord& child) {
   make_move<M, Us>(move, undo);
+  tt_prefetch(g_position.key);
   child.static_eval = -rec.static_eval;
   compute_attack_maps<M>(child);
   if (king_attacked<Us>(child)) {

@@ -78,6 +78,14 @@ inline int tt_next_age() { return static_cast<int>((static_cast<std::uint32_t>(t
 inline TtEntry* tt_bucket(std::uint64_t key) {
   return tt_table + (static_cast<std::uint32_t>(key) & static_cast<std::uint32_t>(tt_mask));
 }
+// Starts loading key's bucket into the cache; a node calls it as soon as
+// its child's key is known, so that the child's probe finds it there. A
+// bucket at an index of 2 mod 4 spans two cache lines: both are asked for.
+inline void tt_prefetch(std::uint64_t key) {
+  const TtEntry* bucket = tt_bucket(key);
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(bucket + (TT_BUCKET_SIZE - 1));
+}
 inline TtEntry* tt_find(std::uint64_t key) {
   TtEntry* e = tt_bucket(key);
   const std::uint32_t check = static_cast<std::uint32_t>(key >> 32);
