@@ -24,13 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_records.h"
 #include "core/instance_rules.h"
 #include "eval/evaluate.h"
 #include "eval/material_table.h"
-#include "eval/pawns.h"
 #include "position/fen.h"
-#include "position/history.h"
 #include "position/node_hook.h"
 #include "position/perft.h"
 #include "position/ply_record.h"
@@ -113,26 +110,6 @@ bool read_positions(const char* path, std::vector<BenchPosition>& out, std::stri
   return true;
 }
 
-// The state a search finds after "ucinewgame".
-template <MaterialClass M>
-void start_as_new_game() {
-  tt_clear();
-  clear_pawn_hash_table();
-  reset_history_table<M>();
-  for (PlyRecord& r : search_stack) r = PlyRecord{};
-  lazy_eval_low = -500;
-  lazy_eval_high = 500;
-  search_request = SearchRequest{};
-  search_request.no_time_stop = true;
-  stop_now = stop_after_iteration = false;
-  node_blocks = 1;
-  node_countdown = NODE_BLOCK;
-}
-
-std::uint64_t counted_moves() {
-  return node_blocks * NODE_BLOCK - static_cast<std::uint64_t>(static_cast<std::int64_t>(node_countdown));
-}
-
 struct PositionResult {
   std::uint64_t moves = 0;
   std::int64_t checksum = 0;
@@ -154,7 +131,7 @@ PositionResult run_position(const BenchPosition& p, int walk) {
   const Colour root = side_to_move;
   PositionResult result;
   dispatch_material_class(p.instance, [&]<MaterialClass M>() {
-    start_as_new_game<M>();
+    reset_search_state_for_new_game<M>();
     const auto start = std::chrono::steady_clock::now();
     perft(p.instance, walk, [&](int ply) {
       if (ply - PERFT_ROOT_PLY != walk) return;

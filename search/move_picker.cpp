@@ -58,20 +58,17 @@ Move next_move(MovePicker& p, const PlyRecord& rec) {
       [[fallthrough]];
     case STAGE_CAPTURES:
       if (const Move m = next_capture<M, Us, false>(p)) return m;
-      p.stage = STAGE_KILLER_1;
-      if (killer_playable<M, Us>(p, rec, 0)) return rec.killers[0];
       [[fallthrough]];
     case STAGE_KILLER_1:
-      p.stage = STAGE_KILLER_2;
-      if (killer_playable<M, Us>(p, rec, 1)) return rec.killers[1];
-      [[fallthrough]];
     case STAGE_KILLER_2:
-      p.stage = STAGE_KILLER_3;
-      if (killer_playable<M, Us>(p, rec, 2)) return rec.killers[2];
-      [[fallthrough]];
     case STAGE_KILLER_3:
-      p.stage = STAGE_GENERATE_QUIET;
-      if (killer_playable<M, Us>(p, rec, 3)) return rec.killers[3];
+      // From the end of the captures on, each stage tries the killer of
+      // slot stage - STAGE_CAPTURES and moves on before returning it.
+      while (p.stage < STAGE_GENERATE_QUIET) {
+        const int slot = static_cast<int>(p.stage - STAGE_CAPTURES);
+        ++p.stage;
+        if (killer_playable<M, Us>(p, rec, slot)) return rec.killers[slot];
+      }
       [[fallthrough]];
     case STAGE_GENERATE_QUIET:
       // The hash move and every killer, playable or not, stay out of the list.

@@ -1,5 +1,13 @@
 #include "search/search_state.h"
 
+#include "core/engine_records.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "position/history.h"
+#include "position/node_hook.h"
+#include "position/ply_record.h"
+#include "search/tt.h"
+
 Move best_move = MOVE_NONE;
 std::int32_t best_score = 0;
 std::int32_t best_move_iteration = 0;
@@ -16,3 +24,27 @@ std::int32_t display_factor = 32;
 bool pv_line_printed = false;
 
 Move node_best_move = MOVE_NONE;
+
+std::uint64_t counted_moves() {
+  return node_blocks * NODE_BLOCK - static_cast<std::uint64_t>(static_cast<std::int64_t>(node_countdown));
+}
+
+template <MaterialClass M>
+void reset_search_state_for_new_game() {
+  tt_clear();
+  clear_pawn_hash_table();
+  reset_history_table<M>();
+  for (PlyRecord& r : search_stack) r = PlyRecord{};
+  lazy_eval_low = -500;
+  lazy_eval_high = 500;
+  search_request = SearchRequest{};
+  search_request.no_time_stop = true;
+  stop_now = stop_after_iteration = false;
+  node_blocks = 1;
+  node_countdown = NODE_BLOCK;
+  node_best_move = MOVE_NONE;
+}
+
+#define INSTANTIATE(M) template void reset_search_state_for_new_game<M>();
+VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
+#undef INSTANTIATE

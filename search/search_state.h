@@ -40,6 +40,18 @@ extern Move root_hash_move;               // move of the root position's table e
 extern std::int32_t display_factor;       // shown centipawns = score * display_factor / 32, 16..32
 extern bool pv_line_printed;              // a principal-variation line went out in this search
 
+// Moves the White make-move counted since the counters were last fresh
+// (node_blocks 1, node_countdown NODE_BLOCK).
+std::uint64_t counted_moves();
+
 // The out-value of the last call of search_zw, search_zw_shallow or
 // search_pv; read only right after an internal iterative deepening call.
 extern Move node_best_move;
+
+// The state nodes find at the start of a search after "ucinewgame" and a go
+// without limits: the table and the pawn hash empty, the instance's history
+// at rest, the stack zeroed, the lazy window at +-500, fresh node counters
+// (a whole block to go), no time stop and no stop flag. For the tools and
+// tests that call nodes without a root search.
+template <MaterialClass M>
+void reset_search_state_for_new_game();

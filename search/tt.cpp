@@ -140,42 +140,54 @@ void tt_store_exact(Move move, int depth, int score) {
 
 namespace {
 
-// The lower-bound store with or without its move; a store without a move
-// (a null-move cutoff) needs a margin of 2 when provisional, one with a
-// move a margin of 1.
-template <bool PreserveAnalysis, bool WithMove>
-void store_lower(Move move, int depth, int score, std::uint8_t provisional) {
-  if (score >= MATE_THRESHOLD) depth |= TT_MATE_FLAG;
+enum class Bound { LOWER_WITH_MOVE, LOWER, UPPER };
+
+// The three bound stores. A mate score flags the depth (a lower bound of at
+// least MATE_THRESHOLD, an upper bound of at most -MATE_THRESHOLD). A new
+// entry holds this bound alone (the other bound's old value stays, marked
+// absent). A matched entry takes the bound, and the move with it, when the
+// store is deep enough: a provisional store needs 1 more than the stored
+// depth with a move and 2 more without one, and a firm store always
+// replaces a provisional bound.
+template <bool PreserveAnalysis, Bound B>
+void store_bound(Move move, int depth, int score, std::uint8_t provisional) {
+  constexpr bool LOWER = B != Bound::UPPER;
+  constexpr bool WITH_MOVE = B == Bound::LOWER_WITH_MOVE;
+  constexpr std::uint8_t MARK = LOWER ? TT_PROVISIONAL_LOWER : TT_PROVISIONAL_UPPER;
+  constexpr int PROVISIONAL_MARGIN = WITH_MOVE ? 1 : 2;
+  if (LOWER ? score >= MATE_THRESHOLD : score <= -MATE_THRESHOLD) depth |= TT_MATE_FLAG;
   const std::uint32_t check = key_check();
   bool matched;
   TtEntry& e = *store_target<PreserveAnalysis>(check, matched);
   const std::uint8_t d = depth_byte(depth);
   const auto s = static_cast<std::int16_t>(score);
+  std::uint8_t& bound_depth = LOWER ? e.lower_depth : e.upper_depth;
+  std::int16_t& bound = LOWER ? e.lower : e.upper;
   e.age = static_cast<std::uint8_t>(tt_age);
   if (!matched) {
     e.check = check;
     e.max_depth = d;
-    e.move = WithMove ? static_cast<std::uint16_t>(move) : 0;
-    e.move_depth = WithMove ? d : 0;
-    e.lower = s;
-    e.lower_depth = d;
-    e.upper_depth = 0;  // the old upper value stays, marked absent
+    e.move = WITH_MOVE ? static_cast<std::uint16_t>(move) : 0;
+    e.move_depth = WITH_MOVE ? d : 0;
+    (LOWER ? e.upper_depth : e.lower_depth) = 0;
+    bound = s;
+    bound_depth = d;
     e.flags = provisional;
     return;
   }
   if (d > e.max_depth) e.max_depth = d;
   const bool is_provisional = provisional != 0;
-  const bool stored_provisional = (e.flags & TT_PROVISIONAL_LOWER) != 0;
-  if constexpr (WithMove) {
+  const bool stored_provisional = (e.flags & MARK) != 0;
+  if constexpr (WITH_MOVE) {
     if (accepted(d, e.move_depth, is_provisional ? 1 : 0, is_provisional, stored_provisional)) {
       e.move_depth = d;
       e.move = static_cast<std::uint16_t>(move);
     }
   }
-  if (accepted(d, e.lower_depth, is_provisional ? (WithMove ? 1 : 2) : 0, is_provisional, stored_provisional)) {
-    e.lower_depth = d;
-    e.lower = s;
-    e.flags = static_cast<std::uint8_t>((e.flags & ~TT_PROVISIONAL_LOWER) | provisional);
+  if (accepted(d, bound_depth, is_provisional ? PROVISIONAL_MARGIN : 0, is_provisional, stored_provisional)) {
+    bound_depth = d;
+    bound = s;
+    e.flags = static_cast<std::uint8_t>((e.flags & ~MARK) | provisional);
   }
 }
 
@@ -183,41 +195,17 @@ void store_lower(Move move, int depth, int score, std::uint8_t provisional) {
 
 template <bool PreserveAnalysis>
 void tt_store_lower(Move move, int depth, int score, std::uint8_t provisional) {
-  store_lower<PreserveAnalysis, true>(move, depth, score, provisional);
+  store_bound<PreserveAnalysis, Bound::LOWER_WITH_MOVE>(move, depth, score, provisional);
 }
 
 template <bool PreserveAnalysis>
 void tt_store_lower_no_move(int depth, int score, std::uint8_t provisional) {
-  store_lower<PreserveAnalysis, false>(MOVE_NONE, depth, score, provisional);
+  store_bound<PreserveAnalysis, Bound::LOWER>(MOVE_NONE, depth, score, provisional);
 }
 
 template <bool PreserveAnalysis>
 void tt_store_upper(int depth, int score, std::uint8_t provisional) {
-  if (score <= -MATE_THRESHOLD) depth |= TT_MATE_FLAG;
-  const std::uint32_t check = key_check();
-  bool matched;
-  TtEntry& e = *store_target<PreserveAnalysis>(check, matched);
-  const std::uint8_t d = depth_byte(depth);
-  const auto s = static_cast<std::int16_t>(score);
-  e.age = static_cast<std::uint8_t>(tt_age);
-  if (!matched) {
-    e.check = check;
-    e.max_depth = d;
-    e.move = 0;
-    e.move_depth = 0;
-    e.lower_depth = 0;  // the old lower value stays, marked absent
-    e.upper = s;
-    e.upper_depth = d;
-    e.flags = provisional;
-    return;
-  }
-  if (d > e.max_depth) e.max_depth = d;
-  const bool is_provisional = provisional != 0;
-  if (accepted(d, e.upper_depth, is_provisional ? 2 : 0, is_provisional, (e.flags & TT_PROVISIONAL_UPPER) != 0)) {
-    e.upper_depth = d;
-    e.upper = s;
-    e.flags = static_cast<std::uint8_t>((e.flags & ~TT_PROVISIONAL_UPPER) | provisional);
-  }
+  store_bound<PreserveAnalysis, Bound::UPPER>(MOVE_NONE, depth, score, provisional);
 }
 
 #define INSTANTIATE(P)                                                              \

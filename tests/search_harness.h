@@ -40,26 +40,10 @@ void reset_search_state_for_test() {
   if (tt_table == nullptr || tt_entry_count != tt_geometry(HARNESS_TT_MB).count) {
     if (!tt_alloc(HARNESS_TT_MB)) ADD_FAILURE() << "no room for the harness's table";
   }
-  tt_clear();
-  clear_pawn_hash_table();
-  reset_history_table<M>();
-  for (PlyRecord& r : search_stack) r = PlyRecord{};
-  lazy_eval_low = -500;
-  lazy_eval_high = 500;
+  reset_search_state_for_new_game<M>();
   install_default_engine_hooks();
   settings = Settings{};
-  search_request = SearchRequest{};
-  search_request.no_time_stop = true;
-  stop_now = stop_after_iteration = false;
-  node_blocks = 1;
-  node_countdown = NODE_BLOCK;
   search_start_time = engine_hooks.tick_ms();
-  node_best_move = MOVE_NONE;
-}
-
-// Moves counted by the White make-move since the counters were fresh.
-inline std::uint64_t counted_moves() {
-  return node_blocks * NODE_BLOCK - static_cast<std::uint64_t>(static_cast<std::int64_t>(node_countdown));
 }
 
 template <MaterialClass M>

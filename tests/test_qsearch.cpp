@@ -61,7 +61,7 @@ TEST(Qsearch, StandPatAtBetaReturnsAtOnceAndStoresNothing) {
   h.record().static_eval = 40;
   EXPECT_EQ(h.qsearch(20, 50, 1), 50);
   EXPECT_EQ(h.entry(), nullptr);
-  EXPECT_EQ(test::counted_moves(), 0u);
+  EXPECT_EQ(counted_moves(), 0u);
   h.qsearch(20, 51, 1);
   EXPECT_NE(h.entry(), nullptr);
 }
@@ -137,32 +137,28 @@ TEST(Qsearch, QuietMovesOnlyAtTheFirstLevel) {
 
 TEST(Qsearch, TableBoundsByDepth) {
   constexpr const char* FEN = "4k3/8/8/3p4/8/8/3P4/4K3 w - -";
-  {
-    // An upper bound from a first-level child (depth 1) cannot cut a node
-    // of the first level, but cuts one below it.
+  // An upper bound from a node below the first level (depth 1) cannot cut
+  // a node of the first level, but cuts one further down; a lower bound of
+  // any depth cuts.
+  struct Case {
+    bool upper;
+    int depth, bound, qdepth;
+    bool cuts;
+  };
+  const Case cases[] = {
+      {true, 1, -400, 1, false}, {true, 1, -400, -2, true}, {true, 2, -400, 1, true}, {false, 1, 450, 1, true}};
+  for (const Case& c : cases) {
     SearchHarness<GENERAL> h(FEN, 2);
     h.record().static_eval = 0;
-    tt_store_upper<true>(1, -400, 0);
-    EXPECT_NE(h.qsearch(-300, 300, 1), -400);
-  }
-  {
-    SearchHarness<GENERAL> h(FEN, 2);
-    h.record().static_eval = 0;
-    tt_store_upper<true>(1, -400, 0);
-    EXPECT_EQ(h.qsearch(-300, 300, -2), -400);
-    EXPECT_EQ(test::counted_moves(), 0u);
-  }
-  {
-    SearchHarness<GENERAL> h(FEN, 2);
-    h.record().static_eval = 0;
-    tt_store_upper<true>(2, -400, 0);
-    EXPECT_EQ(h.qsearch(-300, 300, 1), -400);
-  }
-  {
-    SearchHarness<GENERAL> h(FEN, 2);
-    h.record().static_eval = 0;
-    tt_store_lower<true>(MOVE_NONE, 1, 450, 0);
-    EXPECT_EQ(h.qsearch(-300, 300, 1), 450) << "a lower bound of any depth cuts";
+    if (c.upper)
+      tt_store_upper<true>(c.depth, c.bound, 0);
+    else
+      tt_store_lower<true>(MOVE_NONE, c.depth, c.bound, 0);
+    const int score = h.qsearch(-300, 300, c.qdepth);
+    EXPECT_EQ(score == c.bound, c.cuts) << "depth " << c.depth << " at qdepth " << c.qdepth;
+    if (c.cuts) {
+      EXPECT_EQ(counted_moves(), 0u);
+    }
   }
   {
     // In check an upper bound cuts at any level.
@@ -286,14 +282,14 @@ TEST(Qsearch, FiftyMovesAndRepetitionEndANodeAtOnce) {
     SearchHarness<GENERAL> h(FEN, 2);
     h.set_rule50(100);
     EXPECT_EQ(h.qsearch(-INF, INF, 1), DRAW_SCORE);
-    EXPECT_EQ(test::counted_moves(), 0u);
+    EXPECT_EQ(counted_moves(), 0u);
     EXPECT_EQ(h.entry(), nullptr);
   }
   {
     SearchHarness<MATERIAL_CLASS_ROOKS> h(FEN, 2);
     h.set_rule50(100);
     h.qsearch(-31000, 31000, 1);
-    EXPECT_GT(test::counted_moves(), 0u) << "no fifty-move rule in the rook instance";
+    EXPECT_GT(counted_moves(), 0u) << "no fifty-move rule in the rook instance";
   }
   for (MaterialClass m : {MATERIAL_CLASS_GENERAL, MATERIAL_CLASS_CASTLING}) {
     dispatch_material_class(m, [&]<MaterialClass M>() {
@@ -301,7 +297,7 @@ TEST(Qsearch, FiftyMovesAndRepetitionEndANodeAtOnce) {
       // earlier occurrence lies in the game before the node.
       SearchHarness<M> h("position startpos moves g1f3 g8f6 f3g1 f6g8", 1);
       EXPECT_EQ(h.qsearch(-30000, 30000, 1), DRAW_SCORE);
-      EXPECT_EQ(test::counted_moves(), 0u);
+      EXPECT_EQ(counted_moves(), 0u);
       EXPECT_EQ(h.entry(), nullptr);
     });
   }
@@ -313,7 +309,7 @@ TEST(Qsearch, TheLastRecordMakesNoMove) {
     SearchHarness<GENERAL> h("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", LAST_PLY);
     h.record().static_eval = 123;
     EXPECT_EQ(h.qsearch(-INF, INF, 1), 123);
-    EXPECT_EQ(test::counted_moves(), 0u);
+    EXPECT_EQ(counted_moves(), 0u);
     EXPECT_EQ(h.entry(), nullptr);
   }
   {
@@ -361,6 +357,35 @@ TEST(Qsearch, EveryInstanceSearchesItsPositions) {
         EXPECT_LT(score, SCORE_INFINITY<M>) << c.fen;
       }
     });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct CountingHooks {
+  static inline int clock_reads = 0, polls = 0;
+  static void poll() { ++polls; }
+  static std::uint32_t clock() { return ++clock_reads, 0u; }
+  static void sleep(std::uint32_t) {}
+};
+
+// Only the node hook of the White make-move looks at the clock, once per
+// block of counted moves; the nodes themselves never do.
+TEST(Qsearch, NodesReadNoClock) {
+  for (std::int32_t countdown : {NODE_BLOCK, 1}) {
+    SearchHarness<GENERAL> h("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1);
+    engine_hooks = {CountingHooks::poll, CountingHooks::clock, CountingHooks::sleep};
+    CountingHooks::clock_reads = CountingHooks::polls = 0;
+    node_countdown = countdown;
+    const std::uint64_t before = counted_moves();
+    h.qsearch(-INF, INF, 1);
+    ASSERT_LT(counted_moves() - before, static_cast<std::uint64_t>(NODE_BLOCK)) << "the search ran past one block";
+    const int blocks_ended = countdown == 1 ? 1 : 0;
+    EXPECT_EQ(CountingHooks::polls, blocks_ended);
+    EXPECT_EQ(CountingHooks::clock_reads, blocks_ended);
+    install_default_engine_hooks();
   }
 }
 
