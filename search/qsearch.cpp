@@ -97,8 +97,8 @@ int qsearch(int alpha, int beta, int qdepth, PlyRecord& rec) {
   }
 
   // Step 6. Captures, best key first. Losing ones are searched only at the
-  // first level; of the others the two best are kept, since a discovered
-  // check by one of them comes back in the check phase.
+  // first level; below it the two with the highest keys are kept, since one
+  // that uncovers a check comes back in the check phase.
   QuiescenceMoves buf;
   Move* const moves = buf.captures.moves;
   std::uint32_t* const keys = buf.captures.keys;
