@@ -71,6 +71,9 @@ TEST(TtGeometry, SizesFollowThePowerOfTwoBelowTheByteCount) {
 }
 
 TEST_F(Tt, AllocationSetsTheGlobalsAndClears) {
+  ASSERT_TRUE(tt_alloc(TT_DEFAULT_MB));
+  EXPECT_EQ(tt_mask, 2097150u);
+  EXPECT_EQ(tt_entry_count, 2097155u);
   ASSERT_TRUE(tt_alloc(3));
   EXPECT_EQ(tt_mask, 131070u);
   EXPECT_EQ(tt_entry_count, 131075u);
