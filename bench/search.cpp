@@ -137,8 +137,8 @@ PositionResult run_position(const BenchPosition& p, int walk) {
       if (ply - PERFT_ROOT_PLY != walk) return;
       const Colour side = (walk & 1) ? opposite(root) : root;
       const std::uint64_t before = counted_moves();
-      const int score = side == WHITE ? search_leaf<M, WHITE>(search_stack[ply])
-                                      : search_leaf<M, BLACK>(search_stack[ply]);
+      const int score =
+          side == WHITE ? search_leaf<M, WHITE>(search_stack[ply]) : search_leaf<M, BLACK>(search_stack[ply]);
       result.moves += counted_moves() - before;
       result.checksum += score;
     });

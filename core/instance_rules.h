@@ -25,9 +25,9 @@ enum TablebaseProbe : int {
 
 // What the side to move must have for the zero-window node's null move.
 enum NullMoveMaterial : int {
-  NULL_MOVE_ANY_MATERIAL,          // nothing: a high enough evaluation suffices
-  NULL_MOVE_ONE_PIECE,             // a knight, bishop, rook or queen
-  NULL_MOVE_MAJOR_OR_TWO_MINORS,   // a queen, a rook or two minor pieces
+  NULL_MOVE_ANY_MATERIAL,         // nothing: a high enough evaluation suffices
+  NULL_MOVE_ONE_PIECE,            // a knight, bishop, rook or queen
+  NULL_MOVE_MAJOR_OR_TWO_MINORS,  // a queen, a rook or two minor pieces
 };
 
 struct InstanceRules {

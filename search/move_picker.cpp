@@ -119,8 +119,7 @@ Move next_move(MovePicker& p, const PlyRecord& rec) {
     case STAGE_EVASIONS:
       if (p.evasions[p.index].move != MOVE_NONE) return p.evasions[p.index++].move;
       return MOVE_NONE;
-    default:
-      return MOVE_NONE;
+    default: return MOVE_NONE;
   }
 }
 
@@ -169,10 +168,10 @@ void update_killers_history(Move move, PlyRecord& rec, int depth) {
   counter = counter > HISTORY_MAX - h * h ? HISTORY_MAX : counter + h * h;
 }
 
-#define INSTANTIATE(M)                                                                   \
-  template Move next_move<M, WHITE>(MovePicker&, const PlyRecord&);                     \
-  template Move next_move<M, BLACK>(MovePicker&, const PlyRecord&);                     \
-  template void score_move_list<M>(ScoredMove*, int, const PlyRecord&, Move);           \
+#define INSTANTIATE(M)                                                        \
+  template Move next_move<M, WHITE>(MovePicker&, const PlyRecord&);           \
+  template Move next_move<M, BLACK>(MovePicker&, const PlyRecord&);           \
+  template void score_move_list<M>(ScoredMove*, int, const PlyRecord&, Move); \
   template void update_killers_history<M>(Move, PlyRecord&, int);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
 #undef INSTANTIATE

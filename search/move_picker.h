@@ -18,21 +18,21 @@
 // where that move came from (the nodes read it for reductions and pruning):
 // the stage set just before it was returned.
 enum PickerStage : std::uint32_t {
-  STAGE_HASH_MOVE,            // next: the hash move            | returned: -
-  STAGE_GENERATE_CAPTURES,    // next: list the captures        | returned: the hash move
-  STAGE_CAPTURES,             // next: the best remaining capture | returned: a capture
-  STAGE_KILLER_1,             // next: killer slot 1            | returned: killer slot 0
-  STAGE_KILLER_2,             // next: killer slot 2            | returned: killer slot 1
-  STAGE_KILLER_3,             // next: killer slot 3            | returned: killer slot 2
-  STAGE_GENERATE_QUIET,       // next: list the quiet moves     | returned: killer slot 3
-  STAGE_QUIET,                // next: the next quiet move      | returned: a quiet move
-  STAGE_DEFERRED,             // next: a held-back capture      | returned: a held-back capture
-  STAGE_FUTILITY_HASH_MOVE,   // futility mode: hash move, captures, checks, held-back captures
+  STAGE_HASH_MOVE,           // next: the hash move            | returned: -
+  STAGE_GENERATE_CAPTURES,   // next: list the captures        | returned: the hash move
+  STAGE_CAPTURES,            // next: the best remaining capture | returned: a capture
+  STAGE_KILLER_1,            // next: killer slot 1            | returned: killer slot 0
+  STAGE_KILLER_2,            // next: killer slot 2            | returned: killer slot 1
+  STAGE_KILLER_3,            // next: killer slot 3            | returned: killer slot 2
+  STAGE_GENERATE_QUIET,      // next: list the quiet moves     | returned: killer slot 3
+  STAGE_QUIET,               // next: the next quiet move      | returned: a quiet move
+  STAGE_DEFERRED,            // next: a held-back capture      | returned: a held-back capture
+  STAGE_FUTILITY_HASH_MOVE,  // futility mode: hash move, captures, checks, held-back captures
   STAGE_FUTILITY_GENERATE_CAPTURES,
   STAGE_FUTILITY_CAPTURES,
   STAGE_FUTILITY_CHECKS,
   STAGE_FUTILITY_DEFERRED,
-  STAGE_EVASIONS,             // walks a scored evasion list
+  STAGE_EVASIONS,  // walks a scored evasion list
 };
 
 // The current list must hold the longest list a generator can write: quiet
@@ -45,19 +45,20 @@ inline constexpr int PICKER_LIST_MAX = max_of(max_of(QUIET_LIST_MAX, CAPTURE_LIS
 // write their own terminators.
 struct MovePicker {
   union {
-    Move moves[PICKER_LIST_MAX];             // captures, then quiet moves or checks, 0-terminated
-    ScoredMove evasions[EVASION_LIST_MAX];   // in evasion mode, 0-terminated
+    Move moves[PICKER_LIST_MAX];            // captures, then quiet moves or checks, 0-terminated
+    ScoredMove evasions[EVASION_LIST_MAX];  // in evasion mode, 0-terminated
   };
-  std::uint32_t keys[CAPTURE_LIST_MAX];      // ordering key of each capture, parallel to moves
-  Move deferred[CAPTURE_LIST_MAX];           // captures the exchange test held back, 0-terminated
-  std::uint32_t stage;                       // PickerStage
-  std::uint32_t index;                       // read position in the current list
-  Move hash_move;                            // 0 = none
+  std::uint32_t keys[CAPTURE_LIST_MAX];  // ordering key of each capture, parallel to moves
+  Move deferred[CAPTURE_LIST_MAX];       // captures the exchange test held back, 0-terminated
+  std::uint32_t stage;                   // PickerStage
+  std::uint32_t index;                   // read position in the current list
+  Move hash_move;                        // 0 = none
   std::uint32_t deferred_count;
-  std::int32_t gap;                          // beta - static evaluation; futility mode only
+  std::int32_t gap;  // beta - static evaluation; futility mode only
 };
 static_assert(PICKER_LIST_MAX >= QUIET_LIST_MAX && PICKER_LIST_MAX >= CAPTURE_LIST_MAX &&
-              PICKER_LIST_MAX >= CHECK_LIST_MAX, "every generated list fits the picker");
+                  PICKER_LIST_MAX >= CHECK_LIST_MAX,
+              "every generated list fits the picker");
 static_assert(sizeof(ScoredMove) * EVASION_LIST_MAX <= sizeof(Move) * PICKER_LIST_MAX,
               "the evasion list shares the move area");
 

@@ -328,8 +328,7 @@ inline bool zw_probe(int beta, int depth, std::uint32_t flags, int k, ZwProbe& p
 // the node's best (and cuts at beta), an upper bound lowers beta and the
 // node's score cap (and cuts at alpha). True with the result when it cuts.
 template <MaterialClass M>
-inline bool pv_probe(int depth, int k, int& alpha, int& beta, int& best, int& score_cap, Move& hash_move,
-                     int& result) {
+inline bool pv_probe(int depth, int k, int& alpha, int& beta, int& best, int& score_cap, Move& hash_move, int& result) {
   hash_move = MOVE_NONE;
   const TtEntry* e = tt_find(g_position.key);
   if (e == nullptr) return false;

@@ -153,8 +153,8 @@ int qsearch(int alpha, int beta, int qdepth, PlyRecord& rec) {
   // Step 11. Quiet moves filtered by their positional gain. A move after
   // which the opponent's stand pat already refutes it costs no node; checks
   // belonged to the phase before.
-  generate_quiet_moves_by_gain<M, Us>(buf.list, qsearch_gain_threshold(alpha, rec.static_eval),
-                                      attacks_by<Them>(rec), hash_move);
+  generate_quiet_moves_by_gain<M, Us>(buf.list, qsearch_gain_threshold(alpha, rec.static_eval), attacks_by<Them>(rec),
+                                      hash_move);
   for (const Move* q = buf.list; *q != MOVE_NONE; ++q) {
     const Move m = *q;
     const ChildState state = make_child<M, Us>(m, undo, child);
@@ -258,7 +258,7 @@ int qsearch_in_check(int alpha, int beta, int qdepth, PlyRecord& rec) {
   return best;
 }
 
-#define INSTANTIATE(M)                                             \
+#define INSTANTIATE(M)                                                \
   template int qsearch<M, WHITE>(int, int, int, PlyRecord&);          \
   template int qsearch<M, BLACK>(int, int, int, PlyRecord&);          \
   template int qsearch_in_check<M, WHITE>(int, int, int, PlyRecord&); \

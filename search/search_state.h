@@ -25,20 +25,20 @@ inline constexpr int ROOT_MOVES_MAX = (CAPTURE_LIST_MAX - 1) + QUIET_LIST_MAX;
 
 // Root-level state of one search: written by the go command (reset), the
 // root search and the root move loop, read by the best-move report.
-extern Move best_move;                    // best root move so far; 0 when the root has no legal move
-extern std::int32_t best_score;           // its score, side to move's view
-extern std::int32_t best_move_iteration;  // iteration (half-plies) that last set best_move
-extern std::int32_t last_iteration_score; // best_score after the last completed iteration
-extern bool score_dropped;                // this iteration's best-move change came with a score drop
-extern bool score_dropped_last;           // score_dropped of the iteration just completed
-extern bool best_changed;                 // a scout search at the root failed high this iteration
-extern bool best_changed_last;            // best_changed of the iteration before
-extern bool easy_move;                    // the first root move led the second clearly after iteration one
-extern Move root_moves[ROOT_MOVES_MAX];             // legal root moves in search order, 0-terminated
+extern Move best_move;                                // best root move so far; 0 when the root has no legal move
+extern std::int32_t best_score;                       // its score, side to move's view
+extern std::int32_t best_move_iteration;              // iteration (half-plies) that last set best_move
+extern std::int32_t last_iteration_score;             // best_score after the last completed iteration
+extern bool score_dropped;                            // this iteration's best-move change came with a score drop
+extern bool score_dropped_last;                       // score_dropped of the iteration just completed
+extern bool best_changed;                             // a scout search at the root failed high this iteration
+extern bool best_changed_last;                        // best_changed of the iteration before
+extern bool easy_move;                                // the first root move led the second clearly after iteration one
+extern Move root_moves[ROOT_MOVES_MAX];               // legal root moves in search order, 0-terminated
 extern std::uint32_t root_move_keys[ROOT_MOVES_MAX];  // one sort key per root move, larger first
-extern Move root_hash_move;               // move of the root position's table entry, 0 = none
-extern std::int32_t display_factor;       // shown centipawns = score * display_factor / 32, 16..32
-extern bool pv_line_printed;              // a principal-variation line went out in this search
+extern Move root_hash_move;                           // move of the root position's table entry, 0 = none
+extern std::int32_t display_factor;                   // shown centipawns = score * display_factor / 32, 16..32
+extern bool pv_line_printed;                          // a principal-variation line went out in this search
 
 // Moves the White make-move counted since the counters were last fresh
 // (node_blocks 1, node_countdown NODE_BLOCK).

@@ -208,11 +208,11 @@ void tt_store_upper(int depth, int score, std::uint8_t provisional) {
   store_bound<PreserveAnalysis, Bound::UPPER>(MOVE_NONE, depth, score, provisional);
 }
 
-#define INSTANTIATE(P)                                                              \
-  template int tt_replacement_priority<P>(const TtEntry&);                          \
-  template void tt_store_exact<P>(Move, int, int);                                  \
-  template void tt_store_lower<P>(Move, int, int, std::uint8_t);                    \
-  template void tt_store_lower_no_move<P>(int, int, std::uint8_t);                  \
+#define INSTANTIATE(P)                                             \
+  template int tt_replacement_priority<P>(const TtEntry&);         \
+  template void tt_store_exact<P>(Move, int, int);                 \
+  template void tt_store_lower<P>(Move, int, int, std::uint8_t);   \
+  template void tt_store_lower_no_move<P>(int, int, std::uint8_t); \
   template void tt_store_upper<P>(int, int, std::uint8_t);
 INSTANTIATE(true)
 INSTANTIATE(false)

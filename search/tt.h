@@ -33,13 +33,13 @@ struct TtEntry {
 };
 static_assert(sizeof(TtEntry) == 16, "four entries make one 64-byte bucket");
 
-inline constexpr int TT_BUCKET_SIZE = 4;     // entries a probe or store looks at, from an even index
-inline constexpr int TT_SPARE_ENTRIES = 3;   // keeps the bucket at the last even index inside the array
-inline constexpr int TT_AGE_COUNT = 64;      // generations 0..63
-inline constexpr int TT_MATE_FLAG = 0x80;    // a depth byte of a mate or tablebase bound
+inline constexpr int TT_BUCKET_SIZE = 4;                 // entries a probe or store looks at, from an even index
+inline constexpr int TT_SPARE_ENTRIES = 3;               // keeps the bucket at the last even index inside the array
+inline constexpr int TT_AGE_COUNT = 64;                  // generations 0..63
+inline constexpr int TT_MATE_FLAG = 0x80;                // a depth byte of a mate or tablebase bound
 inline constexpr std::uint8_t TT_PROVISIONAL_LOWER = 1;  // lower bound from a node off the reduced side
 inline constexpr std::uint8_t TT_PROVISIONAL_UPPER = 2;  // upper bound from a node on the reduced side
-inline constexpr int TT_PRESERVE_DEPTH = 20;  // depth bytes protected under "Preserve Analysis"
+inline constexpr int TT_PRESERVE_DEPTH = 20;             // depth bytes protected under "Preserve Analysis"
 inline constexpr std::uint32_t TT_DEFAULT_MB = 32;
 inline constexpr std::uint32_t TT_FALLBACK_MB = 64;  // used for a request below 2 MB
 
@@ -54,10 +54,10 @@ struct TtGeometry {
 };
 TtGeometry tt_geometry(std::uint32_t size_mb);
 
-extern TtEntry* tt_table;             // the entries; owned here, never null after the first tt_alloc
-extern std::uint64_t tt_mask;         // N - 2; the bucket index uses its low 32 bits
-extern std::uint64_t tt_entry_count;  // N + 3
-extern std::int32_t tt_age;           // current generation, 0..63 after tt_set_age
+extern TtEntry* tt_table;                         // the entries; owned here, never null after the first tt_alloc
+extern std::uint64_t tt_mask;                     // N - 2; the bucket index uses its low 32 bits
+extern std::uint64_t tt_entry_count;              // N + 3
+extern std::int32_t tt_age;                       // current generation, 0..63 after tt_set_age
 extern std::int32_t tt_age_weight[TT_AGE_COUNT];  // (((tt_age - a) mod 64) + 1) * 256
 
 // Builds a table for size_mb (below 2: 64 MB) and clears it. The new table

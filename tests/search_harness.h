@@ -81,8 +81,8 @@ class SearchHarness {
   // and checks that the position is restored.
   template <typename Node>
   int call(Node node) {
-    const int result = side_ == WHITE ? node.template operator()<M, WHITE>(record())
-                                      : node.template operator()<M, BLACK>(record());
+    const int result =
+        side_ == WHITE ? node.template operator()<M, WHITE>(record()) : node.template operator()<M, BLACK>(record());
     EXPECT_TRUE(same_position(g_position, saved_)) << "the node did not restore the position";
     return result;
   }

@@ -28,8 +28,8 @@ TEST(NodeSteps, ChildSetUpTurnsTheSign) {
     const Move m = word(h.side() == WHITE ? "g1f3" : "b8c6");
     UndoRecord undo;
     PlyRecord& child = child_of(h.record());
-    ChildState state = h.side() == WHITE ? make_child<GENERAL, WHITE>(m, undo, child)
-                                          : make_child<GENERAL, BLACK>(m, undo, child);
+    ChildState state =
+        h.side() == WHITE ? make_child<GENERAL, WHITE>(m, undo, child) : make_child<GENERAL, BLACK>(m, undo, child);
     EXPECT_EQ(state, CHILD_NOT_IN_CHECK);
     PlyRecord scratch{};
     evaluate<GENERAL>(opposite(h.side()), scratch);

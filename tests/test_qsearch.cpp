@@ -16,8 +16,8 @@
 
 namespace {
 
-using test::SearchHarness;
 using test::move_text;
+using test::SearchHarness;
 
 constexpr MaterialClass GENERAL = MATERIAL_CLASS_GENERAL;
 constexpr int INF = SCORE_INFINITY<GENERAL>;
@@ -99,7 +99,7 @@ TEST(Qsearch, QuietChecksNearTheFirstLevels) {
     int alpha_above_eval;
     bool tried;
   };
-  const Case cases[] = {{1, 450, true}, {1, 451, false}, {0, 410, true},  {0, 411, false},
+  const Case cases[] = {{1, 450, true},  {1, 451, false},  {0, 410, true}, {0, 411, false},
                         {-3, 290, true}, {-3, 291, false}, {-4, 11, false}};
   for (const Case& c : cases) {
     SearchHarness<GENERAL> h(BACK_RANK, 0);
@@ -202,8 +202,7 @@ TEST(Qsearch, AHashCaptureGoesFirstOnlyFromTheFront) {
 // high): a first-level node stores its upper bound with depth 2.
 int first_child_store_depth(const char* fen) {
   SearchHarness<GENERAL> h(fen, 2);
-  const test_lists::Evasions list =
-      test_lists::evasions(GENERAL, ~h.record().attacked_by_white, ~Bitboard{0});
+  const test_lists::Evasions list = test_lists::evasions(GENERAL, ~h.record().attacked_by_white, ~Bitboard{0});
   EXPECT_FALSE(list.moves.empty());
   h.qsearch_in_check(-INF, INF, 1);
   const Move first = list.moves.front();
@@ -262,8 +261,10 @@ TEST(QsearchInCheck, FiftyMovesNeedALegalEvasionToDraw) {
     int expected;
   };
   const Case cases[] = {
-      {PINNED_MATE, 99, 3 - 32000},  {PINNED_MATE, 100, 3 - 32000},  // the mate on the 100th stands
-      {PINNED_MATE, 101, DRAW_SCORE}, {PINNED_ESCAPE, 100, DRAW_SCORE},
+      {PINNED_MATE, 99, 3 - 32000},
+      {PINNED_MATE, 100, 3 - 32000},  // the mate on the 100th stands
+      {PINNED_MATE, 101, DRAW_SCORE},
+      {PINNED_ESCAPE, 100, DRAW_SCORE},
   };
   for (const Case& c : cases) {
     SearchHarness<GENERAL> h(c.fen, 3);

@@ -309,8 +309,8 @@ TEST_F(Tt, MateScoresFlagTheirDepth) {
     int score;
     int depth_byte;
   };
-  const Case cases[] = {{true, 31000, 4 | TT_MATE_FLAG}, {true, 30999, 4}, {false, -31000, 4 | TT_MATE_FLAG},
-                        {false, -30999, 4}};
+  const Case cases[] = {
+      {true, 31000, 4 | TT_MATE_FLAG}, {true, 30999, 4}, {false, -31000, 4 | TT_MATE_FLAG}, {false, -30999, 4}};
   std::uint32_t check = 1;
   for (const Case& c : cases) {
     at(key_with(check));
