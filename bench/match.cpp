@@ -39,7 +39,6 @@ using referee::Board;
 using referee::GameEnd;
 
 enum Fault { NO_FAULT, ILLEGAL, CRASH, HANG, TIME_LOSS, FAULT_KINDS };
-constexpr const char* FAULT_NAMES[] = {"none", "illegal move", "crash", "hang", "time loss"};
 
 struct Settings {
   PlayerSpec engines[2];
