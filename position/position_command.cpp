@@ -6,6 +6,7 @@
 
 #include "core/engine_records.h"
 #include "position/fen.h"
+#include "position/legal_moves.h"
 #include "position/position.h"
 
 namespace {
@@ -65,7 +66,12 @@ void set_position_from_command(std::string_view line) {
     while (p < line.size() && line[p] == ' ') ++p;
     while (p < line.size()) {
       const InputMove move = parse_move_text(line.substr(p));
-      if (move == INPUT_MOVE_UNREADABLE || !apply_position_move(move)) break;
+      if (move == INPUT_MOVE_UNREADABLE) break;
+      // A move the game cannot have had (an illegal one, or any move in a
+      // position that is not valid) ends the list like unreadable text: the
+      // engine must not search a position that is not the controller's.
+      init_position_from_board(g_position);
+      if (!input_move_is_legal(move) || !apply_position_move(move)) break;
       if (p + 4 >= line.size()) break;
       p += 5;
       while (p < line.size() && line[p] == ' ') ++p;

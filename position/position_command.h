@@ -17,7 +17,9 @@ InputMove parse_move_text(std::string_view text);
 // Sets up the position a `position` line describes (the line ends at its
 // first zero byte, if any): always the start position first, then the FEN
 // text after "fen" (up to "moves"), then the moves after "moves" until the
-// first that cannot be read or played.
+// first that cannot be read, is not a legal move of the position reached
+// (every move of a position that is not valid is such a move) or cannot be
+// played.
 void set_position_from_command(std::string_view line);
 
 // The `position` handler's part of this command: cuts the line at its first

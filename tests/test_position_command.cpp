@@ -117,10 +117,54 @@ TEST(SetPositionFromCommand, MovesSetKeysRightsAndSpecialMoves) {
     PieceCode man;
   };
   for (const Promotion& p : {Promotion{"b", WHITE_BISHOP}, Promotion{"q", WHITE_QUEEN}, Promotion{"r", WHITE_ROOK},
-                             Promotion{"n", WHITE_KNIGHT}, Promotion{"", WHITE_PAWN}}) {
+                             Promotion{"n", WHITE_KNIGHT}}) {
     after((std::string("position fen 4k3/P7/8/8/8/8/8/4K3 w - - moves a7a8") + p.letter).c_str());
     EXPECT_EQ(g_position.board[A8], p.man) << p.letter;
   }
+  // Without a letter the move is no legal move: the pawn stays on a7.
+  after("position fen 4k3/P7/8/8/8/8/8/4K3 w - - moves a7a8");
+  EXPECT_EQ(g_position.board[A7], WHITE_PAWN);
+  EXPECT_EQ(g_position.board[A8], EMPTY);
+}
+
+// A move that is not legal in the position the list has reached ends the
+// list there, as unreadable text does; the moves before it stand. So the
+// engine never searches a position the game cannot have reached.
+TEST(SetPositionFromCommand, IllegalMoveEndsTheList) {
+  struct Case {
+    const char* line;
+    const char* same_as;
+  };
+  const Case cases[] = {
+      {"position startpos moves e2e5", "position startpos"},                    // no pawn jumps three
+      {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e4", "position startpos moves e2e4 e7e5 e1e2 e8e7"},
+      {"position startpos moves e2e4 e2e4", "position startpos moves e2e4"},    // the other side's turn
+      {"position startpos moves g1f3 g8f6 e1g1", "position startpos moves g1f3 g8f6"},  // castling through men
+      {"position fen 4k3/8/8/8/8/8/8/R3K2R w - - moves e1g1", "position fen 4k3/8/8/8/8/8/8/R3K2R w - -"},  // no right
+      {"position fen 4k3/8/8/8/8/8/8/R3K2R w K - moves e1g1 e8d8", "position fen 4k3/8/8/8/8/8/8/R4RK1 b - - moves e8d8"},
+      {"position fen 4k3/8/8/8/8/8/8/4K2r w - - moves e1f1", "position fen 4k3/8/8/8/8/8/8/4K2r w - -"},  // into check
+      {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1d1", "position fen 4k3/8/8/8/8/8/3r4/4K3 w - -"},
+      {"position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - - moves d2d4", "position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - -"},  // pinned
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 moves e5d6", "position fen 4k3/8/3P4/8/8/8/8/4K3 b - -"},
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - - moves e5d6", "position fen 4k3/8/8/3pP3/8/8/8/4K3 w - -"},  // no ep
+      // Every move of a position that is not valid stops the list.
+      {"position fen 4k3/8/8/8/8/8/8/8 w - - moves e8d8", "position fen 4k3/8/8/8/8/8/8/8 w - -"},
+      {"position fen garbage moves e2e4", "position fen garbage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    set_position_from_command(c.same_as);
+    const std::string expected = position_to_fen();
+    set_position_from_command(c.line);
+    EXPECT_EQ(position_to_fen(), expected);
+  }
+  // The played prefix keeps its key history, so repetitions still count.
+  set_position_from_command("position startpos moves g1f3 g8f6 f3g1 f6g8 e2e5");
+  EXPECT_EQ(g_position.history_count, 4u);
+  const std::uint64_t first_key = g_position.key_history[0], now = g_position.key;
+  set_position_fen(START_POSITION_FEN);
+  EXPECT_EQ(first_key, g_position.key);
+  EXPECT_EQ(now, g_position.key);
 }
 
 TEST(PositionCommand, StoresTheStrippedLine) {
@@ -207,14 +251,15 @@ TEST(ApplyPositionMove, CastlingRookOnlyForRealCastlings) {
       {"position fen 4k3/8/8/8/8/8/8/4KB1R w K - moves e1g1", H1, F1, false},  // f1 taken: no man may vanish
       {"position fen r2bk3/8/8/8/8/8/8/4K3 b q - moves e8c8", A8, D8, false},
   };
+  // The protocol move itself, not the position line, which refuses the
+  // illegal ones before they reach it.
   for (const Case& c : cases) {
-    set_position_from_command(c.line);
-    const PieceCode rook_from_before = [&] {
-      const char* fen = std::strstr(c.line, "fen ") + 4;
-      set_position_fen(std::string(fen, std::strstr(fen, " moves") - fen).c_str());
-      return g_position.board[c.rook_from];
-    }();
-    set_position_from_command(c.line);
+    const char* fen = std::strstr(c.line, "fen ") + 4;
+    const std::string placement(fen, std::strstr(fen, " moves") - fen);
+    set_position_fen(placement.c_str());
+    const PieceCode rook_from_before = g_position.board[c.rook_from];
+    apply_position_move(parse_move_text(std::strstr(c.line, "moves ") + 6));
+    init_position_from_board(g_position);
     if (c.rook_moves) {
       EXPECT_EQ(g_position.board[c.rook_from], EMPTY) << c.line;
       EXPECT_EQ(type_of(g_position.board[c.rook_to]), ROOK) << c.line;
