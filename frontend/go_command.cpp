@@ -4,8 +4,16 @@
 #include <limits>
 
 #include "core/engine_records.h"
+#include "core/protocol_output.h"
+#include "frontend/instance_choice.h"
 #include "frontend/time_budget.h"
+#include "position/position.h"
+#include "position/position_check.h"
 #include "position/position_command.h"
+#include "search/best_move_report.h"
+#include "search/root_search.h"
+#include "search/search_state.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -168,4 +176,25 @@ bool finish_search_protocol() {
   protocol_state.searching = false;
   protocol_state.bestmove_pending = protocol_state.hold_bestmove;
   return !protocol_state.hold_bestmove;
+}
+
+bool search_result_on_board = false;
+
+void go_command(std::string_view line) {
+  // Step 1: a position the search cannot take changes nothing.
+  if (!position_is_valid()) {
+    send_line("bestmove a1a1\n");
+    return;
+  }
+  // Steps 2 to 7.
+  reset_search_state_for_go();
+  const GoParameters go = prepare_search(line);
+  if (go.tt_age_given) tt_age = go.tt_age;  // the root search moves it on by one
+  pv_line_printed = false;
+  // Step 8: the whole search runs here, serving input through the poll.
+  root_search_entry(choose_instance(go), side_to_move)();
+  // Step 9.
+  update_root_score_history(last_iteration_score);
+  search_result_on_board = true;
+  if (finish_search_protocol()) report_best_move();
 }

@@ -1,16 +1,8 @@
-// The go command's own steps: the go line read into SearchRequest and
-// GoParameters, the strength limit, the search flags, and what is kept
-// after the search. The time budget (time_budget.h) and the instance
-// choice (instance_choice.h) stand beside them.
-//
-// The command runs as this sequence:
-//   if (!position_is_valid()) { send_line("bestmove a1a1\n"); return; }
-//   reset the search-state globals;
-//   GoParameters go = prepare_search(line);     // request, budget, flags
-//   if (go.tt_age_given) store go.tt_age as the table's generation;
-//   run the root search of choose_instance(go) for side_to_move;
-//   update_root_score_history(last_iteration_score);
-//   if (finish_search_protocol()) report_best_move();
+// The go command: one go line turned into one whole search, and its own
+// steps: the go line read into SearchRequest and GoParameters, the strength
+// limit, the search flags, and what is kept after the search. The time
+// budget (time_budget.h) and the instance choice (instance_choice.h) stand
+// beside them.
 #pragma once
 
 #include <cstdint>
@@ -54,3 +46,14 @@ void update_root_score_history(std::int32_t score);
 // move is held for "stop" or "ponderhit", marks it pending. Returns whether
 // the best move is to be reported now.
 bool finish_search_protocol();
+
+// From the end of a search until the next accepted position line: the
+// board is still the one the last search's best move belongs to.
+extern bool search_result_on_board;
+
+// Runs one go line (the command loop calls it only while no search runs
+// and no best move is pending): "bestmove a1a1" for a position that is not
+// valid; otherwise the search-state reset, prepare_search, the instance's
+// root search for the side to move, the root score kept, and the best move
+// reported unless it is held for "stop" or "ponderhit".
+void go_command(std::string_view line);

@@ -1,0 +1,280 @@
+// The command loop in process: the "uci" reply, every setoption handler,
+// the prefix dispatch, the queue and the ponderhit/stop table, with the
+// state each leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/engine_records.h"
+#include "eval/pawns.h"
+#include "frontend/go_command.h"
+#include "frontend/tablebase.h"
+#include "frontend/uci.h"
+#include "output_capture.h"
+#include "position/fen.h"
+#include "position/node_hook.h"
+#include "position/position.h"
+#include "search/search_state.h"
+#include "search/tt.h"
+#include "uci_option_cases.h"
+
+namespace {
+
+using test::OutputCapture;
+
+// The start-up state of everything the command loop reads or writes.
+void reset_front_end() {
+  set_tb_cache_size(0);  // releases a buffer a test allocated
+  settings = Settings{};
+  search_request = SearchRequest{};
+  clock_memory = ClockMemory{};
+  root_score_history = RootScoreHistory{};
+  protocol_state = ProtocolState{};
+  command_queue = CommandQueue{};
+  search_result_on_board = false;
+  stop_now = false;
+  install_default_engine_hooks();
+  if (test::tt_size_mb() != TT_DEFAULT_MB) tt_alloc(TT_DEFAULT_MB);
+  tt_clear();
+  set_position_fen(START_POSITION_FEN);
+}
+
+class UciCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_front_end(); }
+  void TearDown() override { reset_front_end(); }
+};
+
+const char* const UCI_REPLY[] = {
+    "id name Vantor 1.0 64-bit \n",
+    "id author the Vantor developers\n",
+    "option name Hash type spin min 2 max 4096 default 32\n",
+    "option name Display Draw Scores type check default false\n",
+    "option name Engine Priority type combo default NormalAndLow var Normal var NormalAndLow var Low\n",
+    "option name Display PV Tips type check default false\n",
+    "option name CPU Usage type spin min 1 max 100 default 100\n",
+    "option name Win Percentage to Hash Usage type check default false\n",
+    "option name Display Current Move type check default true\n",
+    "option name Compensate Lost Time type check default true\n",
+    "option name NalimovPath type string default <empty>\n",
+    "option name NalimovCache type spin min 1 max 256 default 1\n",
+    "option name NalimovUsage type combo default Normally var Frequently var Normally var Rarely var Never\n",
+    "option name Preserve Analysis type check default false\n",
+    "option name Clear Hash type button\n",
+    "option name Ponder type check default true\n",
+    "option name MultiPV type spin default 1 min 1 max 100\n",
+    "option name UCI_ShowRefutations type check default false\n",
+    "option name UCI_LimitStrength type check default false\n",
+    "option name UCI_Elo type spin default 1200 min 1200 max 2400 \n",
+    "option name Server Buffer type check default false\n",
+    "option name UCI_AnalyseMode type check default false\n",
+    "option name UCI_Opponent type string default <empty>\n",
+    "option name UCI_EngineAbout type string default https://vantor.example/\n",
+    "option name Outlook type combo default Neutral var Very Pessimistic var Slightly Pessimistic var Neutral var "
+    "Slightly Optimistic var Very Optimistic var Ultra Optimistic\n",
+    "option name Rate Of Play type combo default Normal var Ultraslow var Slow var Normal var Fast var Ultrafast\n",
+    "option name Time Usage type combo default Varied var Constant var Varied\n",
+    "option name Emergency Time Buffer type combo default Medium var Small var Medium var Large\n",
+    "uciok\n",
+};
+
+TEST_F(UciCommands, UciReplyIsTheTwentyNineLines) {
+  static_assert(std::size(UCI_REPLY) == 29);
+  for (const char* line : {"uci", "ucix", "uci \r"}) {
+    OutputCapture out;
+    execute_command(line);
+    EXPECT_EQ(out.writes(), std::vector<std::string>(std::begin(UCI_REPLY), std::end(UCI_REPLY))) << line;
+  }
+}
+
+// Every handler: its reply byte for byte (or none) and what it stored.
+TEST_F(UciCommands, SetoptionHandlers) {
+  for (const test::OptionCase& c : test::option_cases()) {
+    SCOPED_TRACE(c.line.substr(0, 80));
+    reset_front_end();
+    ASSERT_TRUE(init_tb_cache());
+    OutputCapture out;
+    execute_command(c.line);
+    EXPECT_EQ(out.text(), c.reply);
+    EXPECT_LE(out.writes().size(), 1u);
+    EXPECT_TRUE(c.holds());
+  }
+}
+
+// The table's entries and the pawn structures go, and with them what go
+// keeps between searches; only the idle ucinewgame does this, Clear Hash
+// in any state.
+TEST_F(UciCommands, NewGameAndClearHash) {
+  const auto fill = [] {
+    tt_table[5].check = 77;
+    pawn_hash_table[9].check = 66;
+    clock_memory = {60000, 800, 35, 9000};
+    root_score_history.count = 3;
+  };
+  const auto cleared = [] {
+    return tt_table[5].check == 0 && pawn_hash_table[9].check == 0 && clock_memory.prev_own_time_ms == 0 &&
+           clock_memory.last_search_ms == 0 && clock_memory.ponder_elapsed_ms == 0 &&
+           clock_memory.ponder_own_time_ms == 9000 && root_score_history.count == 0;
+  };
+  struct Case {
+    const char* line;
+    bool searching, pending, clears;
+  };
+  for (const Case c : {Case{"ucinewgame", false, false, true}, Case{"ucinewgame", true, false, false},
+                       Case{"ucinewgame", false, true, false}, Case{"setoption name Clear Hash", true, false, true},
+                       Case{"setoption name clear hash", false, true, true}}) {
+    SCOPED_TRACE(std::string(c.line) + (c.searching ? " searching" : "") + (c.pending ? " pending" : ""));
+    fill();
+    protocol_state.searching = c.searching;
+    protocol_state.bestmove_pending = c.pending;
+    OutputCapture out;
+    execute_command(c.line);
+    EXPECT_TRUE(out.writes().empty());
+    EXPECT_EQ(cleared(), c.clears);
+  }
+  pawn_hash_table[9].check = 0;
+}
+
+// Prefixes in their order; nothing may come before a command, anything may
+// follow it; the flag of the previous line is set for every line.
+TEST_F(UciCommands, DispatchByPrefix) {
+  struct Case {
+    const char* line;
+    const char* reply;
+    bool position_flag;
+    CommandOutcome outcome = CommandOutcome::DONE;
+  };
+  const Case cases[] = {
+      {"isready", "readyok\n", false},
+      {"isreadyxyz", "readyok\n", false},
+      {"isready\r", "readyok\n", false},
+      {" isready", "", false},
+      {"ISREADY", "", false},
+      {"", "", false},
+      {"hello world", "", false},
+      {"positionx", "", true},
+      {"position startpos", "", true},
+      {"quit", "", false, CommandOutcome::QUIT},
+      {"quitting", "", false, CommandOutcome::QUIT},
+      {"tt", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    protocol_state.prev_line_was_position = !c.position_flag;
+    OutputCapture out;
+    EXPECT_EQ(execute_command(c.line), c.outcome);
+    EXPECT_EQ(out.text(), c.reply);
+    EXPECT_EQ(protocol_state.prev_line_was_position, c.position_flag);
+  }
+  // A zero byte inside the line cuts it there.
+  OutputCapture out;
+  EXPECT_EQ(execute_command(std::string_view("isready\0quit", 12)), CommandOutcome::DONE);
+  EXPECT_EQ(out.text(), "readyok\n");
+}
+
+// While a search runs or its best move waits, position, go and ucinewgame
+// are ignored; the position flag still follows every line.
+TEST_F(UciCommands, SearchingAndPendingIgnorePositionAndGo) {
+  execute_command("position startpos moves e2e4");
+  const std::uint64_t key = g_position.key;
+  for (const bool pending : {false, true}) {
+    protocol_state.searching = !pending;
+    protocol_state.bestmove_pending = pending;
+    OutputCapture out;
+    execute_command("position startpos moves d2d4");
+    EXPECT_TRUE(protocol_state.prev_line_was_position);
+    EXPECT_EQ(g_position.key, key);
+    EXPECT_STREQ(protocol_state.position_line, "position startpos moves e2e4");
+    execute_command("go depth 1");
+    EXPECT_FALSE(protocol_state.prev_line_was_position);
+    EXPECT_EQ(protocol_state.searching, !pending);
+    EXPECT_TRUE(out.writes().empty());
+  }
+}
+
+// "stop" and "ponderhit" right after a "position" line queue a ponder
+// search and the command, in any state.
+TEST_F(UciCommands, StopOrPonderhitAfterPositionQueueAPonderSearch) {
+  for (const char* command : {"stop", "ponderhit"}) {
+    for (const bool searching : {false, true}) {
+      SCOPED_TRACE(std::string(command) + (searching ? " searching" : " idle"));
+      command_queue = CommandQueue{};
+      protocol_state.searching = searching;
+      stop_now = false;
+      execute_command("position startpos");
+      OutputCapture out;
+      execute_command(command);
+      EXPECT_TRUE(out.writes().empty());
+      ASSERT_EQ(command_queue.count, 2);
+      EXPECT_STREQ(command_queue.slots[0], "go ponder");
+      EXPECT_STREQ(command_queue.slots[1], command);
+      EXPECT_FALSE(stop_now);
+    }
+  }
+}
+
+// The queue hands out slot 0 and moves slot 1 up; each queued line sets
+// the position flag like any other.
+TEST_F(UciCommands, QueueServesItsSlotsInOrder) {
+  std::strcpy(command_queue.slots[0], "isready");
+  std::strcpy(command_queue.slots[1], "position startpos moves e2e4");
+  command_queue.count = 2;
+  OutputCapture out;
+  uci_command();
+  EXPECT_EQ(out.text(), "readyok\n");
+  EXPECT_EQ(command_queue.count, 1);
+  EXPECT_STREQ(command_queue.slots[0], "position startpos moves e2e4");
+  EXPECT_STREQ(command_queue.slots[1], "");
+  uci_command();
+  EXPECT_EQ(command_queue.count, 0);
+  EXPECT_TRUE(protocol_state.prev_line_was_position);
+  EXPECT_EQ(side_to_move, BLACK);
+}
+
+std::uint32_t fixed_clock() { return 5000; }
+
+// During a search: stop ends it, ponderhit turns a ponder search into a
+// timed one; pending: either reports; idle: stop does nothing.
+TEST_F(UciCommands, StopAndPonderhitByState) {
+  engine_hooks.tick_ms = fixed_clock;
+  search_start_time = 4000;
+
+  protocol_state.searching = protocol_state.hold_bestmove = true;
+  search_request.no_time_stop = search_request.pondering = true;
+  OutputCapture out;
+  execute_command("ponderhit");
+  EXPECT_FALSE(search_request.no_time_stop);
+  EXPECT_TRUE(search_request.pondering);
+  EXPECT_FALSE(protocol_state.hold_bestmove);
+  EXPECT_EQ(clock_memory.ponder_elapsed_ms, 1001);
+  EXPECT_FALSE(stop_now);
+  protocol_state.hold_bestmove = true;
+  execute_command("stop");
+  EXPECT_TRUE(stop_now);
+  EXPECT_FALSE(protocol_state.hold_bestmove);
+  EXPECT_TRUE(out.writes().empty());
+
+  // Idle, nothing pending, no search on this board: both are ignored.
+  protocol_state = ProtocolState{};
+  execute_command("stop");
+  execute_command("ponderhit");
+  EXPECT_TRUE(out.writes().empty());
+}
+
+// The poll serves the queue before it looks at the stop flag, and returns
+// at the flag without reading input.
+TEST_F(UciCommands, PollServesTheQueueThenStopsAtTheFlag) {
+  std::strcpy(command_queue.slots[0], "isready");
+  std::strcpy(command_queue.slots[1], "stop");
+  command_queue.count = 2;
+  protocol_state.searching = true;
+  OutputCapture out;
+  poll_input();  // after the queued "stop" the flag ends the polling
+  EXPECT_EQ(out.text(), "readyok\n");
+  EXPECT_EQ(command_queue.count, 0);
+  EXPECT_TRUE(stop_now);
+}
+
+}  // namespace
