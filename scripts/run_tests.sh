@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the engine and runs every test: an optimised build first, then the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer. Warnings
-# are errors in both builds.
+# are errors in both builds. Installs what it needs when that is missing.
 #
 # Environment: CXX picks the compiler (for example CXX=clang++), BUILD_DIR
 # the optimised build's directory (default build; the sanitizer build goes
 # to BUILD_DIR-sanitize), JOBS the parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install_packages.sh g++ cmake make libgtest-dev
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 4)}
 build=${BUILD_DIR:-build}
 
