@@ -47,45 +47,13 @@ class UciCommands : public ::testing::Test {
   void TearDown() override { reset_front_end(); }
 };
 
-const char* const UCI_REPLY[] = {
-    "id name Vantor 1.0 64-bit \n",
-    "id author the Vantor developers\n",
-    "option name Hash type spin min 2 max 4096 default 32\n",
-    "option name Display Draw Scores type check default false\n",
-    "option name Engine Priority type combo default NormalAndLow var Normal var NormalAndLow var Low\n",
-    "option name Display PV Tips type check default false\n",
-    "option name CPU Usage type spin min 1 max 100 default 100\n",
-    "option name Win Percentage to Hash Usage type check default false\n",
-    "option name Display Current Move type check default true\n",
-    "option name Compensate Lost Time type check default true\n",
-    "option name NalimovPath type string default <empty>\n",
-    "option name NalimovCache type spin min 1 max 256 default 1\n",
-    "option name NalimovUsage type combo default Normally var Frequently var Normally var Rarely var Never\n",
-    "option name Preserve Analysis type check default false\n",
-    "option name Clear Hash type button\n",
-    "option name Ponder type check default true\n",
-    "option name MultiPV type spin default 1 min 1 max 100\n",
-    "option name UCI_ShowRefutations type check default false\n",
-    "option name UCI_LimitStrength type check default false\n",
-    "option name UCI_Elo type spin default 1200 min 1200 max 2400 \n",
-    "option name Server Buffer type check default false\n",
-    "option name UCI_AnalyseMode type check default false\n",
-    "option name UCI_Opponent type string default <empty>\n",
-    "option name UCI_EngineAbout type string default https://vantor.example/\n",
-    "option name Outlook type combo default Neutral var Very Pessimistic var Slightly Pessimistic var Neutral var "
-    "Slightly Optimistic var Very Optimistic var Ultra Optimistic\n",
-    "option name Rate Of Play type combo default Normal var Ultraslow var Slow var Normal var Fast var Ultrafast\n",
-    "option name Time Usage type combo default Varied var Constant var Varied\n",
-    "option name Emergency Time Buffer type combo default Medium var Small var Medium var Large\n",
-    "uciok\n",
-};
 
 TEST_F(UciCommands, UciReplyIsTheTwentyNineLines) {
-  static_assert(std::size(UCI_REPLY) == 29);
+  static_assert(std::size(test::UCI_REPLY) == 29);
   for (const char* line : {"uci", "ucix", "uci \r"}) {
     OutputCapture out;
     execute_command(line);
-    EXPECT_EQ(out.writes(), std::vector<std::string>(std::begin(UCI_REPLY), std::end(UCI_REPLY))) << line;
+    EXPECT_EQ(out.writes(), std::vector<std::string>(std::begin(test::UCI_REPLY), std::end(test::UCI_REPLY))) << line;
   }
 }
 
