@@ -40,8 +40,8 @@ inline constexpr const char* UCI_REPLY[] = {
     "option name UCI_AnalyseMode type check default false\n",
     "option name UCI_Opponent type string default <empty>\n",
     "option name UCI_EngineAbout type string default https://vantor.example/\n",
-    "option name Outlook type combo default Neutral var Very Pessimistic var Slightly Pessimistic var Neutral var "
-    "Slightly Optimistic var Very Optimistic var Ultra Optimistic\n",
+    ("option name Outlook type combo default Neutral var Very Pessimistic var Slightly Pessimistic var Neutral var "
+     "Slightly Optimistic var Very Optimistic var Ultra Optimistic\n"),
     "option name Rate Of Play type combo default Normal var Ultraslow var Slow var Normal var Fast var Ultrafast\n",
     "option name Time Usage type combo default Varied var Constant var Varied\n",
     "option name Emergency Time Buffer type combo default Medium var Small var Medium var Large\n",
