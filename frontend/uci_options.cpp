@@ -160,7 +160,7 @@ std::string_view value_text(std::string_view line, const char* prefix) {
 template <std::size_t N>
 void copy_text(char (&field)[N], std::string_view text) {
   const std::size_t length = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), length);
+  if (length > 0) std::memcpy(field, text.data(), length);
   field[length] = '\0';
 }
 
