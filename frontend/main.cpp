@@ -14,6 +14,7 @@
 #include "position/fen.h"
 #include "position/node_hook.h"
 #include "search/search_state.h"
+#include "search/tablebase_hook.h"
 #include "search/tt.h"
 
 namespace {
@@ -69,9 +70,11 @@ int main() {
   // Step 9: before any "position" line, "go" searches the start position.
   set_position_fen(START_POSITION_FEN);
 
-  // The search reaches the command loop only through its hooks.
+  // The search reaches the command loop and the tablebases only through
+  // its hooks.
   install_default_engine_hooks();
   engine_hooks.poll_input = poll_input;
+  tablebase_probe_hook = probe_tablebase;
 
   // Step 10.
   for (;;) uci_command();

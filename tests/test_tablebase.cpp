@@ -17,6 +17,9 @@
 #include "output_capture.h"
 #include "position/fen.h"
 #include "position/position.h"
+#include "search/fixed_depth.h"
+#include "search/tablebase_hook.h"
+#include "search_harness.h"
 
 namespace {
 
@@ -293,6 +296,40 @@ TEST_F(TablebaseGlue, FailedAllocationKeepsTheOldCache) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success; 2: old cache lost; 4: handed over; 8: not one info line";
 }
 #endif
+
+// Through the search's hook as main installs it: the instances that probe
+// reach the access code; the castling and mixed instances never do, even
+// with every material in the tables and every depth probing.
+TEST_F(TablebaseGlue, CastlingAndMixedNeverProbe) {
+  struct Case {
+    MaterialClass instance;
+    const char* fen;
+    bool probes;
+  };
+  const Case cases[] = {
+      {MATERIAL_CLASS_GENERAL, "4k3/8/8/8/8/8/8/RNB1K3 w - -", true},
+      {MATERIAL_CLASS_ROOKS, "4k3/8/8/8/8/8/8/R3K3 w - -", true},
+      {MATERIAL_CLASS_MIXED, "4k3/8/8/8/8/8/8/RNB1K3 w - -", false},
+      {MATERIAL_CLASS_CASTLING, "r3k3/8/8/8/8/8/8/4K2R w Kq -", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(material_class_name(c.instance));
+    dispatch_material_class(c.instance, [&]<MaterialClass M>() {
+      test::SearchHarness<M> h(c.fen);
+      FakeAccess::reset();
+      FakeAccess::table_id = 1;
+      FakeAccess::value = TB_VALUE_UNKNOWN;  // asked, never answered: the search runs on
+      tablebase_access = FakeAccess::calls();
+      tablebase_probe_hook = probe_tablebase;
+      settings.tb_probe_depth = TB_USAGE_FREQUENTLY;
+      search_request.tb_men_usable = 32;
+      search_fixed_depth<M>(8);
+      EXPECT_EQ(!FakeAccess::finds.empty(), c.probes) << FakeAccess::finds.size() << " probes";
+      install_default_tablebase_probe();
+    });
+  }
+  search_request = SearchRequest{};
+}
 
 // The engine's own layer: no path finds a table, nothing is probed and
 // nothing is written.
