@@ -1,3 +1,0 @@
-// STAND-IN until the root search lands.
-#pragma once
-void report_best_move();
