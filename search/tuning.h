@@ -36,3 +36,11 @@ inline constexpr int QS_EVASION_MINOR_MARGIN = 510;
 inline constexpr int PICKER_NO_EXCHANGE_TEST_GAP = 138;  // gap above this: no exchange test
 inline constexpr int PICKER_PAWN_CHECKS_GAP = 300;       // gap from this: checking pawn captures listed
 inline constexpr int PICKER_DROP_PAWNS_GAP = 310;        // gap from this: pawns no capture targets
+
+// Root: a first iteration that leaves the best move this far ahead of the
+// second (in sort keys, that is in score) makes an easy move, which may
+// stop at a fifth of the target time.
+inline constexpr std::uint32_t EASY_MOVE_MARGIN = 200;
+// Root: a new best move scoring more than this below the last iteration's
+// score is a score drop, which keeps the search going for its full time.
+inline constexpr int SCORE_DROP_MARGIN = 50;
