@@ -17,7 +17,9 @@
 #include "position/make_move.h"
 #include "position/ply_record.h"
 #include "position/position.h"
+#include "search/interior_search.h"
 #include "search/search_state.h"
+#include "search/tablebase_hook.h"
 #include "search/tt.h"
 
 // --- Place in the stack ------------------------------------------------
@@ -284,6 +286,27 @@ constexpr int tb_value_for_node(int value, int k) {
   return value;
 }
 
+// --- Stores ------------------------------------------------------------------
+
+// The stores of a node with conversion base k: the score passes into table
+// form here, into the instance's own copy of the store.
+template <MaterialClass M>
+inline void store_lower(Move move, int depth, int score, int k, std::uint8_t provisional) {
+  tt_store_lower<RULES<M>.preserve_analysis>(move, depth, score_to_tt<M>(score, k), provisional);
+}
+template <MaterialClass M>
+inline void store_lower_no_move(int depth, int score, int k, std::uint8_t provisional) {
+  tt_store_lower_no_move<RULES<M>.preserve_analysis>(depth, score_to_tt<M>(score, k), provisional);
+}
+template <MaterialClass M>
+inline void store_upper(int depth, int score, int k, std::uint8_t provisional) {
+  tt_store_upper<RULES<M>.preserve_analysis>(depth, score_to_tt<M>(score, k), provisional);
+}
+template <MaterialClass M>
+inline void store_exact(Move move, int depth, int score, int k) {
+  tt_store_exact<RULES<M>.preserve_analysis>(move, depth, score_to_tt<M>(score, k));
+}
+
 // --- Table probes -------------------------------------------------------------
 
 // What a zero-window probe leaves the node besides a cut: the hash move and
@@ -367,4 +390,113 @@ inline Move tt_last_matching_move(std::uint64_t key) {
   for (int i = 0; i < TT_BUCKET_SIZE; ++i)
     if (e[i].check == check) move = e[i].move;
   return move;
+}
+
+// --- Tablebase ------------------------------------------------------------------
+
+// The probe of a zero-window or PV node: from the probe depth on (in the
+// general instance also with a window at a mate score, where an exact
+// distance matters most), and only with few enough men. A value is stored as
+// it came, exact and without move, its depth flagged so that every probe
+// takes it; the node returns it with mate distances counted from itself.
+// True with the result when the tablebase answered.
+template <MaterialClass M, Colour Us>
+inline bool tablebase_answers(int depth, bool mate_window, int k, int& result) {
+  if constexpr (RULES<M>.tablebase_probe == TB_PROBE_NONE) {
+    (void)depth, (void)mate_window, (void)k, (void)result;
+    return false;
+  } else {
+    bool wanted = depth >= settings.tb_probe_depth;
+    if constexpr (RULES<M>.tablebase_probe == TB_PROBE_BY_DEPTH_OR_MATE_BOUND) wanted = wanted || mate_window;
+    if (!wanted || popcount(g_position.occupied) > search_request.tb_men_usable) return false;
+    std::int32_t value;
+    if (!tablebase_probe_hook(&value, Us)) return false;
+    node_best_move = MOVE_NONE;
+    tt_store_exact<RULES<M>.preserve_analysis>(MOVE_NONE, depth | TT_MATE_FLAG, value);
+    result = tb_value_for_node<M>(value, k);
+    return true;
+  }
+}
+
+// Whether a bound lies at a mate score (either sign).
+constexpr bool at_mate_score(int bound) { return bound >= MATE_THRESHOLD || bound <= -MATE_THRESHOLD; }
+
+// --- Depths and dispatch ------------------------------------------------------------
+
+// The deepest child the shallow kinds take; deeper ones go to the full kinds.
+inline constexpr int SHALLOW_DEPTH_MAX = 5;
+
+inline bool queens_on_board() { return (g_position.pieces[WHITE_QUEEN] | g_position.pieces[BLACK_QUEEN]) != 0; }
+
+// Whether a check or an extension may keep the depth (or nearly): always,
+// except in the endgame classes without queens once one has been promoted,
+// where a queen's checks would otherwise keep a line going nearly for free.
+// Read with the move on the board.
+template <MaterialClass M>
+inline bool checks_keep_depth() {
+  if constexpr (RULES<M>.queen_shortens_checks)
+    return !queens_on_board();
+  else
+    return true;
+}
+
+// The depth of a checking move of a zero-window node, and of a single or
+// checking evasion: half a ply off, a whole one where checks cost full.
+template <MaterialClass M>
+inline int check_child_depth(int depth) {
+  return checks_keep_depth<M>() ? depth - 1 : depth - ONE_PLY;
+}
+
+// A zero-window child not in check at depth c, searched by the child's side
+// Them with the child's bound beta: quiescence at 1 or less (window
+// (beta - 1, beta) at qdepth), the shallow kind up to 5, the full kind beyond.
+template <MaterialClass M, Colour Them>
+inline int search_zw_child(int beta, int depth, PlyRecord& child, std::uint32_t flags, int qdepth = 0) {
+  if (depth <= 1) return qsearch<M, Them>(beta - 1, beta, qdepth, child);
+  if (depth <= SHALLOW_DEPTH_MAX) return search_zw_shallow<M, Them>(beta, depth, child, flags);
+  return search_zw<M, Them>(beta, depth, child, flags);
+}
+
+// A zero-window child in check of a PV node (or the root): the shallow kind
+// up to depth 5, at 1 or less too (quiescence is no place for a side in
+// check), the full kind beyond.
+template <MaterialClass M, Colour Them>
+inline int search_zw_child_in_check(int beta, int depth, PlyRecord& child, std::uint32_t flags) {
+  if (depth <= SHALLOW_DEPTH_MAX) return search_zw_shallow_in_check<M, Them>(beta, depth, child, flags);
+  return search_zw_in_check<M, Them>(beta, depth, child, flags);
+}
+
+// --- Moves and material ----------------------------------------------------------------
+
+// Quiet for the killers and the history: onto an empty square, neither a
+// promotion nor en passant (castling counts as quiet). Read with the move
+// not on the board.
+inline bool is_quiet_move(Move move) {
+  return (move & (MOVE_PROMOTION_MASK | MOVE_EN_PASSANT)) == 0 && g_position.board[move_to(move)] == EMPTY;
+}
+
+// Whether Us has the material the zero-window node's null move asks for:
+// without enough pieces a side may be in zugzwang, where passing is better
+// than any move and the null move would lie.
+template <MaterialClass M, Colour Us>
+inline bool null_move_material() {
+  const Position& pos = g_position;
+  if constexpr (RULES<M>.null_move_material == NULL_MOVE_ANY_MATERIAL) {
+    return true;
+  } else if constexpr (RULES<M>.null_move_material == NULL_MOVE_ONE_PIECE) {
+    return (pos.pieces[Us] & ~(pos.pieces[make_piece(PAWN, Us)] | pos.pieces[make_piece(KING, Us)])) != 0;
+  } else {
+    if ((pos.pieces[make_piece(QUEEN, Us)] | pos.pieces[make_piece(ROOK, Us)]) != 0) return true;
+    return popcount(pos.pieces[make_piece(KNIGHT, Us)] | pos.pieces[make_piece(BISHOP, Us)]) >= 2;
+  }
+}
+
+// What a node in check on the last record returns: no evasion can be tried
+// there, so only a count past 100 makes it a draw.
+template <MaterialClass M>
+inline int last_record_in_check(const PlyRecord& rec) {
+  if constexpr (RULES<M>.fifty_move_rule) {
+    if (g_position.rule50 > 100) return DRAW_SCORE;
+  }
+  return rec.static_eval;
 }

@@ -28,8 +28,8 @@ constexpr std::uint32_t HASH_MOVE_CAPTURE_KEY = 0x7FFFFFFF;
 
 // The upper-bound store of a quiescence node: depth qdepth + 1, at least 1.
 template <MaterialClass M>
-void store_upper(int qdepth, int best, int k) {
-  tt_store_upper<RULES<M>.preserve_analysis>(qdepth + 1 > 1 ? qdepth + 1 : 1, score_to_tt<M>(best, k), 0);
+void store_level_upper(int qdepth, int best, int k) {
+  store_upper<M>(qdepth + 1 > 1 ? qdepth + 1 : 1, best, k, 0);
 }
 
 // Step 6 of every searched child: raise best, then alpha; true on a fail
@@ -41,7 +41,7 @@ bool take_score(int score, Move move, int& best, int& alpha, int beta, int k) {
   if (score <= alpha) return false;
   alpha = score;
   if (score < beta) return false;
-  tt_store_lower<RULES<M>.preserve_analysis>(move, 1, score_to_tt<M>(score, k), 0);
+  store_lower<M>(move, 1, score, k, 0);
   return true;
 }
 
@@ -129,7 +129,7 @@ int qsearch(int alpha, int beta, int qdepth, PlyRecord& rec) {
   // Step 7. Quiet checks only near the first levels, and only while the
   // evaluation is within a margin of alpha that narrows with each level.
   if (qdepth < QS_CHECK_MIN_QDEPTH || rec.static_eval < alpha - QS_CHECK_MARGIN_STEP * qdepth - QS_CHECK_MARGIN) {
-    store_upper<M>(qdepth, best, k);
+    store_level_upper<M>(qdepth, best, k);
     return best;
   }
 
@@ -146,7 +146,7 @@ int qsearch(int alpha, int beta, int qdepth, PlyRecord& rec) {
 
   // Step 9-10. Quiet moves only at the first level and near alpha.
   if (qdepth <= 0 || rec.static_eval < alpha - QS_QUIET_MARGIN) {
-    store_upper<M>(qdepth, best, k);
+    store_level_upper<M>(qdepth, best, k);
     return best;
   }
 
@@ -169,7 +169,7 @@ int qsearch(int alpha, int beta, int qdepth, PlyRecord& rec) {
   }
 
   // Step 12.
-  tt_store_upper<RULES<M>.preserve_analysis>(2, score_to_tt<M>(best, k), 0);
+  store_upper<M>(2, best, k, 0);
   return best;
 }
 
@@ -180,13 +180,7 @@ int qsearch_in_check(int alpha, int beta, int qdepth, PlyRecord& rec) {
 
   // Step 1. A repetition; the fifty-move rule waits for the evasions.
   if (is_repetition()) return DRAW_SCORE;
-  if (on_last_record(rec)) {
-    // No evasion can be tried here, so only a count past 100 decides.
-    if constexpr (RULES<M>.fifty_move_rule) {
-      if (pos.rule50 > 100) return DRAW_SCORE;
-    }
-    return rec.static_eval;
-  }
+  if (on_last_record(rec)) return last_record_in_check<M>(rec);
   const int ply = ply_of(rec);
   const int k = pv_base(ply);
 
@@ -254,7 +248,7 @@ int qsearch_in_check(int alpha, int beta, int qdepth, PlyRecord& rec) {
   }
 
   // Step 9.
-  tt_store_upper<RULES<M>.preserve_analysis>(1, score_to_tt<M>(best, k), 0);
+  store_upper<M>(1, best, k, 0);
   return best;
 }
 

@@ -21,8 +21,10 @@
 #include "position/position.h"
 #include "position/position_check.h"
 #include "position/position_command.h"
+#include "search/interior_search.h"
 #include "search/qsearch.h"
 #include "search/search_state.h"
+#include "search/tablebase_hook.h"
 #include "search/tt.h"
 #include "test_support.h"
 
@@ -42,6 +44,7 @@ void reset_search_state_for_test() {
   }
   reset_search_state_for_new_game<M>();
   install_default_engine_hooks();
+  install_default_tablebase_probe();
   settings = Settings{};
   search_start_time = engine_hooks.tick_ms();
 }
@@ -96,8 +99,62 @@ class SearchHarness {
     });
   }
 
+  int search_pv(int alpha, int beta, int depth, bool in_check) {
+    return call([&]<MaterialClass I, Colour Us>(PlyRecord& rec) {
+      return ::search_pv<I, Us>(alpha, beta, depth, in_check, rec);
+    });
+  }
+  int search_zw(int beta, int depth, std::uint32_t flags = 0) {
+    return call(
+        [&]<MaterialClass I, Colour Us>(PlyRecord& rec) { return ::search_zw<I, Us>(beta, depth, rec, flags); });
+  }
+  int search_zw_in_check(int beta, int depth, std::uint32_t flags = 0) {
+    return call([&]<MaterialClass I, Colour Us>(PlyRecord& rec) {
+      return ::search_zw_in_check<I, Us>(beta, depth, rec, flags);
+    });
+  }
+  int search_zw_shallow(int beta, int depth, std::uint32_t flags = 0) {
+    return call([&]<MaterialClass I, Colour Us>(PlyRecord& rec) {
+      return ::search_zw_shallow<I, Us>(beta, depth, rec, flags);
+    });
+  }
+  int search_zw_shallow_in_check(int beta, int depth, std::uint32_t flags = 0) {
+    return call([&]<MaterialClass I, Colour Us>(PlyRecord& rec) {
+      return ::search_zw_shallow_in_check<I, Us>(beta, depth, rec, flags);
+    });
+  }
+
   // The table entry of the set-up position, if any.
   const TtEntry* entry() const { return tt_find(saved_.key); }
+
+  // The engine's word for a move of the set-up position ("e2e4", "a7a8q").
+  Move move(const char* text) const { return engine_move_from_text(text, M); }
+
+  // Runs f() with move made on the board (the node hook kept quiet), then
+  // takes it back: for stores into, and reads of, a child's table entry.
+  template <typename F>
+  void at_child(Move m, F f) {
+    UndoRecord undo;
+    make_for<M>(side_, m, undo);
+    f();
+    unmake_for<M>(side_, m, undo);
+  }
+  const TtEntry* child_entry(Move m) {
+    const TtEntry* e = nullptr;
+    at_child(m, [&] { e = tt_find(g_position.key); });
+    return e;
+  }
+  // The static evaluation of the child after m, from the child's side to
+  // move's view, as a node sets it up.
+  int child_eval(Move m) {
+    int eval = 0;
+    at_child(m, [&] {
+      PlyRecord scratch{};
+      evaluate_node<M>(opposite(side_), scratch);
+      eval = side_ == WHITE ? -scratch.static_eval : scratch.static_eval;
+    });
+    return eval;
+  }
 
  private:
   int ply_;
