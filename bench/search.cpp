@@ -1,4 +1,4 @@
-// search [--hash MB] [--walk W] [FILE]
+// search [--hash MB] [--walk W | --depth [N]] [FILE]
 //
 // The search's benchmark and regression signature. FILE (by default
 // bench/search_positions.txt) holds "INSTANCE ; FEN" lines. Each position
@@ -15,6 +15,7 @@
 // and their searches (the set-up of each position left out) and the moves
 // per second go to standard error. A bad option or row: one line on standard
 // error, exit 2.
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -28,10 +29,12 @@
 #include "eval/evaluate.h"
 #include "eval/material_table.h"
 #include "position/fen.h"
+#include "position/move_text.h"
 #include "position/node_hook.h"
 #include "position/perft.h"
 #include "position/ply_record.h"
 #include "position/position_check.h"
+#include "search/fixed_depth.h"
 #include "search/node_steps.h"
 #include "search/qsearch.h"
 #include "search/search_state.h"
@@ -43,8 +46,10 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: search [--hash MB] [--walk W] [FILE]";
+constexpr const char* USAGE = "usage: search [--hash MB] [--walk W | --depth [N]] [FILE]";
 constexpr int DEFAULT_WALK = 3;
+constexpr int DEFAULT_DEPTH = 12;
+constexpr int DEPTH_MAX = 124;                                // the deepest iteration of a root search
 constexpr std::uint32_t HASH_MB_MIN = 2, HASH_MB_MAX = 4096;  // the range of the Hash option
 
 int refuse(const std::string& what) {
@@ -112,8 +117,9 @@ bool read_positions(const char* path, std::vector<BenchPosition>& out, std::stri
 
 struct PositionResult {
   std::uint64_t moves = 0;
-  std::int64_t checksum = 0;
-  double seconds = 0;  // the walk and its searches, without the new-game set-up
+  std::int64_t checksum = 0;  // the walk's sum of leaf scores, or the search's score
+  Move move = MOVE_NONE;      // the search's best move
+  double seconds = 0;         // the walk and its searches, without the new-game set-up
 };
 
 // Evaluates the leaf on record ply and searches it by quiescence.
@@ -147,11 +153,29 @@ PositionResult run_position(const BenchPosition& p, int walk) {
   return result;
 }
 
+PositionResult run_search(const BenchPosition& p, int depth) {
+  set_position_fen(p.fen.c_str());
+  PositionResult result;
+  dispatch_material_class(p.instance, [&]<MaterialClass M>() {
+    reset_search_state_for_new_game<M>();
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t before = counted_moves();
+    const FixedDepthResult r = search_fixed_depth<M>(depth);
+    result.moves = counted_moves() - before;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.checksum = r.score;
+    result.move = r.move;
+  });
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::uint32_t hash_mb = TT_DEFAULT_MB;
   int walk = DEFAULT_WALK;
+  int depth = 0;  // 0: the walk
+  bool walk_given = false;
   const char* path = VANTOR_SEARCH_POSITIONS;
   bool path_given = false;
   for (int arg = 1; arg < argc; ++arg) {
@@ -163,6 +187,15 @@ int main(int argc, char** argv) {
       const long n = read_number(argv[++arg], 1, PERFT_DEPTH_MAX);
       if (n < 0) return refuse("--walk takes a whole number from 1 to 254");
       walk = static_cast<int>(n);
+      walk_given = true;
+    } else if (std::strcmp(argv[arg], "--depth") == 0) {
+      // The depth may be left out; a word starting with a digit is one.
+      depth = DEFAULT_DEPTH;
+      if (arg + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[arg + 1][0]))) {
+        const long n = read_number(argv[++arg], 2, DEPTH_MAX);
+        if (n < 0) return refuse("--depth takes a whole number from 2 to 124");
+        depth = static_cast<int>(n);
+      }
     } else if (std::strncmp(argv[arg], "--", 2) == 0 || path_given) {
       return refuse(USAGE);
     } else {
@@ -171,6 +204,7 @@ int main(int argc, char** argv) {
     }
   }
   static_assert(PERFT_DEPTH_MAX == 254);
+  if (walk_given && depth != 0) return refuse("--walk and --depth exclude each other");
 
   init_material_table();
   std::vector<BenchPosition> positions;
@@ -182,11 +216,18 @@ int main(int argc, char** argv) {
   std::uint64_t total = 0;
   double seconds = 0;
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    const PositionResult r = run_position(positions[i], walk);
+    const PositionResult r = depth != 0 ? run_search(positions[i], depth) : run_position(positions[i], walk);
     total += r.moves;
     seconds += r.seconds;
-    std::printf("%zu %s %" PRIu64 " %" PRId64 "\n", i + 1, material_class_name(positions[i].instance), r.moves,
-                r.checksum);
+    if (depth != 0) {
+      char move[8];
+      move_to_text(r.move, move);
+      std::printf("%zu %s %" PRIu64 " %" PRId64 " %s\n", i + 1, material_class_name(positions[i].instance), r.moves,
+                  r.checksum, move);
+    } else {
+      std::printf("%zu %s %" PRIu64 " %" PRId64 "\n", i + 1, material_class_name(positions[i].instance), r.moves,
+                  r.checksum);
+    }
   }
   std::printf("%" PRIu64 "\n", total);
   std::fflush(stdout);

@@ -100,6 +100,7 @@ inline bool make_check_child(Move move, UndoRecord& undo, const PlyRecord& rec, 
 template <MaterialClass M, Colour Us>
 inline void make_null_child(PlyRecord& rec, NullMoveUndo& undo) {
   make_null_move<M, Us>(undo);
+  tt_prefetch(g_position.key);
   PlyRecord& child = child_of(rec);
   child.attacked_by_white = rec.attacked_by_white;
   child.attacked_by_black = rec.attacked_by_black;
