@@ -29,8 +29,15 @@ struct FakeEngine {
   static inline std::uint32_t step = 0;
   static inline int polls = 0;
   static inline void (*on_poll)() = nullptr;
+  // Whether the poll being served is the one at the end of a node block
+  // (the make-move counts the block before it polls) rather than the root
+  // search's poll after an iteration.
+  static inline bool node_block_poll = false;
+  static inline std::uint64_t blocks_seen = 1;
   static std::uint32_t tick() { return now += step; }
   static void poll() {
+    node_block_poll = node_blocks != blocks_seen;
+    blocks_seen = node_blocks;
     ++polls;
     if (on_poll != nullptr) on_poll();
   }
@@ -40,6 +47,7 @@ struct FakeEngine {
     step = ms_per_reading;
     polls = 0;
     on_poll = nullptr;
+    blocks_seen = 1;
     engine_hooks = {poll, tick, sleep};
   }
 };
