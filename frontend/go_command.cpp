@@ -187,7 +187,7 @@ void go_command(std::string_view line) {
     return;
   }
   // Steps 2 to 7.
-  reset_search_state_for_go();
+  reset_search_state();
   const GoParameters go = prepare_search(line);
   if (go.tt_age_given) tt_age = go.tt_age;  // the root search moves it on by one
   pv_line_printed = false;

@@ -13,6 +13,7 @@
 #include "frontend/uci.h"
 #include "position/fen.h"
 #include "position/node_hook.h"
+#include "search/root_search.h"
 #include "search/search_state.h"
 #include "search/tablebase_hook.h"
 #include "search/tt.h"
@@ -61,8 +62,8 @@ int main() {
   clear_pawn_hash_table();
 
   // Step 8.
-  lazy_eval_low = -500;
-  lazy_eval_high = 500;
+  lazy_eval_low = -LAZY_WINDOW_INITIAL;
+  lazy_eval_high = LAZY_WINDOW_INITIAL;
   protocol_state.bestmove_pending = false;
   protocol_state.hold_bestmove = false;
   protocol_state.searching = false;
