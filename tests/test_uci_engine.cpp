@@ -337,6 +337,27 @@ TEST(UciEngine, SearchIgnoresPositionGoAndNewGame) {
   expect_sound_search(engine, position);
 }
 
+// The table resized and cleared again and again while the search runs,
+// each change served at another node block: the search goes on with the
+// new table every time (the sanitizer build checks every access).
+TEST(UciEngine, HashChangesDuringASearch) {
+  UciPipe engine(engine_path());
+  const std::string position = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  engine.write_line(position);
+  engine.write_line("go infinite");
+  for (int i = 0; i < 12; ++i) {
+    usleep(30 * 1000);
+    engine.write_line("setoption name Hash value " + std::to_string(2 + i % 4 * 5));
+    usleep(30 * 1000);
+    engine.write_line("setoption name Clear Hash");
+    EXPECT_EQ(best_moves_in(lines_until_ready(engine)), 0);
+  }
+  engine.write_line("stop");
+  const auto reply = engine.read_until("bestmove", 3000 * SLOW);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(is_legal(best_move_of(reply->back()), position)) << reply->back();
+}
+
 // "stop" right after "position": a ponder search of its own, ended at its
 // first poll, reports the move for that position.
 TEST(UciEngine, StopRightAfterPosition) {
