@@ -245,4 +245,65 @@ TEST_F(UciCommands, PollServesTheQueueThenStopsAtTheFlag) {
   EXPECT_TRUE(stop_now);
 }
 
+// The first poll of the search brings a "stop".
+void stop_at_the_first_poll() { execute_command("stop"); }
+
+std::string best_move_line(const OutputCapture& out) {
+  for (const std::string& w : out.writes())
+    if (w.starts_with("bestmove")) return w;
+  return "";
+}
+
+// One go line, one whole search: the table's generation after "infinite N",
+// the search moves after "infinite", the root score kept, the protocol
+// state before and after, and the board the best move belongs to.
+TEST_F(UciCommands, GoRunsOneSearch) {
+  engine_hooks.poll_input = stop_at_the_first_poll;
+  {
+    OutputCapture out;
+    execute_command("go infinite 7");
+    EXPECT_EQ(tt_age, 8);
+    EXPECT_NE(best_move_line(out), "");
+    EXPECT_FALSE(protocol_state.searching || protocol_state.bestmove_pending);
+    EXPECT_EQ(root_score_history.count, 1);
+  }
+  {
+    OutputCapture out;
+    execute_command("go infinite searchmoves e2e4");
+    EXPECT_TRUE(best_move_line(out).starts_with("bestmove e2e4")) << best_move_line(out);
+    EXPECT_EQ(root_score_history.count, 2);
+  }
+  install_default_engine_hooks();
+  {
+    OutputCapture out;
+    execute_command("go depth 1");
+    EXPECT_NE(best_move_line(out), "");
+    EXPECT_TRUE(search_result_on_board);
+    execute_command("position startpos moves e2e4");
+    EXPECT_FALSE(search_result_on_board);
+  }
+  {
+    // A held search that ends by itself waits for "stop".
+    execute_command("position fen 7k/5Q2/6K1/8/8/8/8/8 b - -");
+    OutputCapture out;
+    execute_command("go infinite");
+    EXPECT_EQ(best_move_line(out), "");
+    EXPECT_TRUE(protocol_state.bestmove_pending);
+    EXPECT_FALSE(protocol_state.searching);
+    out.clear();
+    execute_command("go depth 1");  // pending: ignored
+    EXPECT_TRUE(out.writes().empty());
+    execute_command("stop");
+    EXPECT_EQ(best_move_line(out), "bestmove a1a1\n");
+    EXPECT_FALSE(protocol_state.bestmove_pending);
+  }
+  {
+    OutputCapture out;
+    execute_command("position fen garbage");
+    execute_command("go depth 1");
+    EXPECT_EQ(out.text(), "bestmove a1a1\n");
+    EXPECT_EQ(root_score_history.count, 4);  // no search, nothing kept
+  }
+}
+
 }  // namespace
