@@ -176,7 +176,8 @@ int search_root_main(int argc, char** argv) {
   }
   position_command(line);
   if (!position_is_valid()) return refuse("the position is not valid");
-  if (!instance_accepts_position(instance)) return refuse("the position holds men or rights the instance does not handle");
+  if (!instance_accepts_position(instance))
+    return refuse("the position holds men or rights the instance does not handle");
 
   // A new game, then go's reset and request.
   if (!tt_alloc(hash_mb)) return refuse("cannot allocate the table");

@@ -1,12 +1,16 @@
 #include "core/platform.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -52,6 +56,20 @@ bool set_process_priority(ProcessPriority priority) {
   const int nice_value = priority == ProcessPriority::BELOW_NORMAL ? 10 : 0;
   return setpriority(PRIO_PROCESS, 0, nice_value) == 0;
 }
+
+void* platform_alloc_large(std::size_t bytes) {
+  constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+  // aligned_alloc wants a whole number of alignments, and no object may be
+  // larger than half the address space.
+  if (bytes > static_cast<std::size_t>(PTRDIFF_MAX) - LARGE_PAGE) return nullptr;
+  const std::size_t rounded = (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+  void* memory = std::aligned_alloc(LARGE_PAGE, rounded);
+  // Only a hint: without large pages the table works the same, slower.
+  if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
+  return memory;
+}
+
+void platform_free_large(void* memory) { std::free(memory); }
 
 // Room for the longest line, its CR and LF, and a read's worth beyond.
 LineReader::LineReader(int fd, std::size_t max_line_length)

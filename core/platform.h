@@ -34,6 +34,13 @@ enum class ProcessPriority { NORMAL, BELOW_NORMAL };
 // to go back from 10 to 0.
 bool set_process_priority(ProcessPriority priority);
 
+// Memory for a large table that is read at random (the transposition
+// table): aligned to the large page size, and the system is asked to back
+// it with large pages. Null when there is no room. Release it with
+// platform_free_large (null is accepted).
+void* platform_alloc_large(std::size_t bytes);
+void platform_free_large(void* memory);
+
 // Reads text lines from a descriptor with poll and read. Never stdio: its
 // buffer would hide a waiting line from the poll, so a "stop" could sit
 // unseen while the search runs on.

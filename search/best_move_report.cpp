@@ -5,17 +5,15 @@
 
 #include "core/protocol_output.h"
 #include "eval/evaluate.h"
-#include "position/captures.h"
-#include "position/evasions.h"
 #include "position/make_move.h"
 #include "position/move_text.h"
 #include "position/move_validity.h"
 #include "position/node_hook.h"
 #include "position/ply_record.h"
 #include "position/position.h"
-#include "position/quiet_moves.h"
 #include "search/node_steps.h"
 #include "search/root_lines.h"
+#include "search/root_search.h"
 #include "search/search_state.h"
 
 namespace {
@@ -43,20 +41,7 @@ bool leaves_king_safe(Move move, PlyRecord& child) {
 // the candidates. 0 when Us has no legal move.
 template <Colour Us>
 Move first_legal_move(const PlyRecord& rec, PlyRecord& child) {
-  constexpr Colour Them = opposite(Us);
-  const Bitboard their_attacks = attacks_by<Them>(rec);
-  if (king_attacked<Us>(rec)) {
-    ScoredMove evasions[EVASION_LIST_MAX];
-    const int n = generate_evasions<G, Us>(evasions, ~their_attacks, ~Bitboard{0});
-    for (int i = 0; i < n; ++i) root_moves[i] = evasions[i].move;
-    root_moves[n] = MOVE_NONE;
-  } else {
-    generate_captures<G, Us>(root_moves, root_move_keys, g_position.pieces[Them], rec);
-    int n = 0;
-    while (root_moves[n] != MOVE_NONE) ++n;
-    generate_quiet_moves<G, Us>(root_moves + n, their_attacks, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
-                                NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
-  }
+  list_candidate_moves<G, Us>(rec, king_attacked<Us>(rec));
   for (const Move* m = root_moves; *m != MOVE_NONE; ++m)
     if (leaves_king_safe<Us>(*m, child)) return *m;
   return MOVE_NONE;

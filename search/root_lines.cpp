@@ -214,7 +214,7 @@ void send_closing_line() {
   }
 }
 
-#define INSTANTIATE(M)                                                    \
+#define INSTANTIATE(M)                                                 \
   template int walk_line<M, WHITE>(Move, const WalkRules&, LineText&); \
   template int walk_line<M, BLACK>(Move, const WalkRules&, LineText&); \
   template WalkRules pv_walk_rules<M>(int);

@@ -35,9 +35,9 @@ struct LineText {
 // walk plays the line on the board, reading each next move from the table,
 // and takes it all back.
 inline constexpr int PV_WALK_MOVES = 14;
-inline constexpr int PV_WALK_MOVES_LONG = 46;             // general instance, with tips or for a mate line
+inline constexpr int PV_WALK_MOVES_LONG = 46;              // general instance, with tips or for a mate line
 inline constexpr int PV_WALK_MOVES_LONG_SPECIALISED = 48;  // the other instances, with tips
-inline constexpr int PV_WALK_MIN_MOVE_DEPTH = 14;         // stored move depth a PV step trusts
+inline constexpr int PV_WALK_MIN_MOVE_DEPTH = 14;          // stored move depth a PV step trusts
 inline constexpr int REFUTATION_WALK_MOVES = 14;
 inline constexpr int REFUTATION_MIN_MOVE_DEPTH = 12;
 inline constexpr int WALK_MOVES_MAX = PV_WALK_MOVES_LONG_SPECIALISED;

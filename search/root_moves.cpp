@@ -47,25 +47,34 @@ bool is_search_move(Move m) {
 }  // namespace
 
 template <MaterialClass M, Colour Us>
-int list_root_moves(bool in_check) {
+int list_candidate_moves(const PlyRecord& rec, bool in_check) {
   constexpr Colour Them = opposite(Us);
-  const PlyRecord& root = search_stack[1];
-  PlyRecord& child = search_stack[2];
-  const Bitboard their_attacks = attacks_by<Them>(root);
-
-  // Step 5. Evasions, or the captures and then the quiet moves.
+  const Bitboard their_attacks = attacks_by<Them>(rec);
   if (in_check) {
+    // The king onto any square the opponent does not attack, the rest
+    // onto any square.
     ScoredMove evasions[EVASION_LIST_MAX];
     const int n = generate_evasions<M, Us>(evasions, ~their_attacks, ~Bitboard{0});
     for (int i = 0; i < n; ++i) root_moves[i] = evasions[i].move;
     root_moves[n] = MOVE_NONE;
-  } else {
-    generate_captures<M, Us>(root_moves, root_move_keys, g_position.pieces[Them], root);
-    int n = 0;
-    while (root_moves[n] != MOVE_NONE) ++n;
-    generate_quiet_moves<M, Us>(root_moves + n, their_attacks, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
-                                NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
+    return n;
   }
+  generate_captures<M, Us>(root_moves, root_move_keys, g_position.pieces[Them], rec);
+  int n = 0;
+  while (root_moves[n] != MOVE_NONE) ++n;
+  generate_quiet_moves<M, Us>(root_moves + n, their_attacks, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE,
+                              NO_EXCLUDED_MOVE, NO_EXCLUDED_MOVE);
+  while (root_moves[n] != MOVE_NONE) ++n;
+  return n;
+}
+
+template <MaterialClass M, Colour Us>
+int list_root_moves(bool in_check) {
+  constexpr Colour Them = opposite(Us);
+  PlyRecord& child = search_stack[2];
+
+  // Step 5. Evasions, or the captures and then the quiet moves.
+  list_candidate_moves<M, Us>(search_stack[1], in_check);
 
   // Step 6. Keep the legal moves (and only the search moves, when there
   // are any), compacting the list in place. No node block may end here:
@@ -117,7 +126,8 @@ void order_root_moves(int count) {
     if (m == root_hash_move)
       root_move_keys[i] = ROOT_HASH_MOVE_KEY;
     else if (victim != EMPTY)
-      root_move_keys[i] = static_cast<std::uint32_t>(16 * victim - g_position.board[move_from(m)]) + ROOT_CAPTURE_KEY_BASE;
+      root_move_keys[i] =
+          static_cast<std::uint32_t>(16 * victim - g_position.board[move_from(m)]) + ROOT_CAPTURE_KEY_BASE;
     else
       root_move_keys[i] = 0;
   }
@@ -181,10 +191,12 @@ bool deepening_ends(int k, int count) {
   return stop_now || (stop_after_iteration && !request.no_time_stop);
 }
 
-#define INSTANTIATE(M)                                 \
-  template int list_root_moves<M, WHITE>(bool);        \
-  template int list_root_moves<M, BLACK>(bool);        \
-  template std::uint32_t root_sort_key<M>(int, int); \
+#define INSTANTIATE(M)                                                 \
+  template int list_candidate_moves<M, WHITE>(const PlyRecord&, bool); \
+  template int list_candidate_moves<M, BLACK>(const PlyRecord&, bool); \
+  template int list_root_moves<M, WHITE>(bool);                        \
+  template int list_root_moves<M, BLACK>(bool);                        \
+  template std::uint32_t root_sort_key<M>(int, int);                   \
   template bool deepening_ends<M>(int, int);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
 #undef INSTANTIATE

@@ -100,8 +100,8 @@ int search_root_moves(int k) {
     // first MultiPV moves; a scout search against alpha for the rest, and
     // the open window again for a move that beats it.
     int f;
-    const bool open = result == NO_SCORE || depth / 2 <= 0 ||
-                      (MULTIPV && static_cast<std::uint32_t>(i) < settings.multi_pv);
+    const bool open =
+        result == NO_SCORE || depth / 2 <= 0 || (MULTIPV && static_cast<std::uint32_t>(i) < settings.multi_pv);
     if (open) {
       f = -search_pv<M, Them>(-INF, -alpha, depth, in_check, child);
     } else {
@@ -252,12 +252,12 @@ void root_search() {
 const RootSearch ROOT_SEARCH[MATERIAL_CLASS_COUNT][2] = {VANTOR_FOR_EACH_MATERIAL_CLASS(ROW)};
 #undef ROW
 
-#define INSTANTIATE(M)                               \
-  template void root_search<M, WHITE>();             \
-  template void root_search<M, BLACK>();             \
-  template int root_iteration<M, WHITE>(int);        \
-  template int root_iteration<M, BLACK>(int);        \
-  template int search_root_moves<M, WHITE>(int);     \
+#define INSTANTIATE(M)                           \
+  template void root_search<M, WHITE>();         \
+  template void root_search<M, BLACK>();         \
+  template int root_iteration<M, WHITE>(int);    \
+  template int root_iteration<M, BLACK>(int);    \
+  template int search_root_moves<M, WHITE>(int); \
   template int search_root_moves<M, BLACK>(int);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
 #undef INSTANTIATE

@@ -7,6 +7,7 @@
 
 #include "core/instance_rules.h"
 #include "core/types.h"
+#include "position/ply_record.h"
 
 // Iteration k counts half-plies: k = 2, 4, ... while below MAX_ITERATION.
 inline constexpr int MAX_ITERATION = 126;
@@ -58,6 +59,13 @@ extern const RootSearch ROOT_SEARCH[MATERIAL_CLASS_COUNT][2];
 inline RootSearch root_search_entry(MaterialClass m, Colour side) { return ROOT_SEARCH[m][side]; }
 
 // --- Steps of the root search, for its tests ----------------------------
+
+// The moves of side Us in the position rec describes, into root_moves,
+// 0-terminated and not yet tested for legality: the evasions when Us is in
+// check, else the captures and then the quiet moves, each in generator
+// order. Returns their number.
+template <MaterialClass M, Colour Us>
+int list_candidate_moves(const PlyRecord& rec, bool in_check);
 
 // Preparation steps 5 to 7 for side Us, with the root record
 // (search_stack[1]) already evaluated: the legal root moves into

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/engine_records.h"
+#include "core/platform.h"
 #include "position/position.h"
 
 TtEntry* tt_table = nullptr;
@@ -13,10 +14,6 @@ std::int32_t tt_age = 0;
 std::int32_t tt_age_weight[TT_AGE_COUNT] = {};
 
 namespace {
-
-// The table starts on a cache line, so that a bucket at an index divisible
-// by four is one line.
-constexpr std::size_t TT_ALIGNMENT = 64;
 
 constexpr std::uint8_t depth_byte(int depth) { return static_cast<std::uint8_t>(depth); }
 
@@ -67,15 +64,16 @@ TtGeometry tt_geometry(std::uint32_t size_mb) {
 
 bool tt_alloc(std::uint32_t size_mb) {
   const TtGeometry g = tt_geometry(size_mb);
-  // aligned_alloc wants a multiple of the alignment; the rounding adds at
-  // most one unused entry.
-  const std::uint64_t rounded = (g.bytes + TT_ALIGNMENT - 1) / TT_ALIGNMENT * TT_ALIGNMENT;
   if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
-    if (rounded > SIZE_MAX) return false;
+    if (g.bytes > SIZE_MAX) return false;
   }
-  void* memory = std::aligned_alloc(TT_ALIGNMENT, static_cast<std::size_t>(rounded));
+  // Every probe lands at random in the table: large pages spare most of
+  // them a miss in the address translation as well as in the cache. The
+  // table starts on a page, so a bucket at an index divisible by four is one
+  // cache line.
+  void* memory = platform_alloc_large(static_cast<std::size_t>(g.bytes));
   if (memory == nullptr) return false;
-  std::free(tt_table);
+  platform_free_large(tt_table);
   tt_table = static_cast<TtEntry*>(memory);
   tt_mask = g.mask;
   tt_entry_count = g.count;

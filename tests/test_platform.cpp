@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,3 +165,20 @@ TEST(ProcessPriority, LowIsNiceTenAndARefusalIsReported) {
 }
 
 }  // namespace
+
+// Large tables start on a large page, take any size (rounded up inside),
+// and an impossible size is refused, also near the end of the size range.
+TEST(LargeAllocation, AlignedUsableAndRefusedWhenImpossible) {
+  constexpr std::size_t LARGE_PAGE = std::size_t{2} << 20;
+  for (std::size_t bytes : {std::size_t{1}, LARGE_PAGE + 48, 3 * LARGE_PAGE}) {
+    auto* memory = static_cast<unsigned char*>(platform_alloc_large(bytes));
+    ASSERT_NE(memory, nullptr) << bytes;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % LARGE_PAGE, 0u);
+    memory[0] = 1;
+    memory[bytes - 1] = 2;
+    platform_free_large(memory);
+  }
+  EXPECT_EQ(platform_alloc_large(SIZE_MAX), nullptr);
+  EXPECT_EQ(platform_alloc_large(SIZE_MAX / 2), nullptr);
+  platform_free_large(nullptr);
+}

@@ -41,7 +41,8 @@ class RootLines : public ::testing::Test {
   std::string walk(Move first, const WalkRules& rules) {
     const Position before = g_position;
     LineText out;
-    const int n = side_to_move == WHITE ? walk_line<M, WHITE>(first, rules, out) : walk_line<M, BLACK>(first, rules, out);
+    const int n =
+        side_to_move == WHITE ? walk_line<M, WHITE>(first, rules, out) : walk_line<M, BLACK>(first, rules, out);
     EXPECT_TRUE(test::same_position(g_position, before)) << "the walk did not restore the position";
     EXPECT_EQ(n, out.length == 0 ? 0 : static_cast<int>(std::count(out.text, out.text + out.length, ' ')) + 1);
     return out.text;
@@ -202,14 +203,32 @@ TEST_F(LineFormats, MultiPvLineText) {
   side_to_move = WHITE;
 }
 
+// A text longer than the record is cut inside it, and the printed line
+// still ends the line.
+TEST_F(LineFormats, ALongLineTextIsCutInsideItsRecord) {
+  const std::string walk(2000, 'm');
+  MultiPvLine line{0, mv("e2e4"), {}};
+  std::fill(std::begin(line.text), std::end(line.text), 'x');
+  format_multipv_line(line, 20, walk.c_str());
+  EXPECT_EQ(std::string(line.text).size(), static_cast<std::size_t>(LINE_TEXT_SIZE - 1));
+  EXPECT_NE(std::string(line.text).find(" pv mmm"), std::string::npos);
+  EXPECT_TRUE(std::string(line.text).ends_with("mmm"));
+  multipv_table[0] = line;
+  settings.multi_pv = 1;
+  OutputCapture out;
+  send_multipv_lines();
+  ASSERT_EQ(out.writes().size(), 1u);
+  EXPECT_EQ(out.writes()[0], "info " + std::string(line.text) + "\n");
+}
+
 TEST_F(LineFormats, InstanceLineShowsOnlyScoresBeyondTheFlatMateAsMates) {
   struct Case {
     int score;
     const char* field;
   };
   const Case cases[] = {
-      {31000, "score cp 23250"}, {-31000, "score cp -23250"}, {31001, "score mate 499"},
-      {-31001, "score mate -499"}, {31990, "score mate 5"},    {12, "score cp 9"},
+      {31000, "score cp 23250"},   {-31000, "score cp -23250"}, {31001, "score mate 499"},
+      {-31001, "score mate -499"}, {31990, "score mate 5"},     {12, "score cp 9"},
   };
   for (const Case& c : cases) {
     OutputCapture out;
@@ -304,9 +323,8 @@ TEST_F(MultiPv, KeepsTheBestLinesInOrderAndRaisesTheBound) {
     int alpha;
   };
   const Offer offers[] = {
-      {10, 0, {10}, -32000},          {30, 0, {30, 10}, -32000},     {20, 1, {30, 20, 10}, 10},
-      {5, -1, {30, 20, 10}, 10},      {20, 2, {30, 20, 20}, 20},     {40, 0, {40, 30, 20}, 20},
-      {40, 1, {40, 40, 30}, 30},
+      {10, 0, {10}, -32000},     {30, 0, {30, 10}, -32000}, {20, 1, {30, 20, 10}, 10}, {5, -1, {30, 20, 10}, 10},
+      {20, 2, {30, 20, 20}, 20}, {40, 0, {40, 30, 20}, 20}, {40, 1, {40, 40, 30}, 30},
   };
   for (const Offer& o : offers) {
     const int slot = offer_multipv_line(make_move_word(A2, A3) + static_cast<Move>(o.f), o.f, alpha);

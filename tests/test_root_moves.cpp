@@ -11,6 +11,7 @@
 #include "core/engine_records.h"
 #include "eval/evaluate.h"
 #include "position/perft.h"
+#include "position/position_check.h"
 #include "root_support.h"
 #include "search/node_steps.h"
 #include "search/root_search.h"
@@ -28,6 +29,7 @@ constexpr MaterialClass GENERAL = MATERIAL_CLASS_GENERAL;
 std::vector<Move> root_list(const std::string& line, MaterialClass m = GENERAL,
                             const std::vector<std::string>& search_moves = {}) {
   test::prepare_root_test(line);
+  EXPECT_TRUE(position_is_valid()) << line;
   for (std::size_t i = 0; i < search_moves.size(); ++i)
     search_request.search_moves[i] = parse_move_text(search_moves[i]);
   const Position before = g_position;
@@ -69,7 +71,7 @@ TEST_F(RootList, SearchMovesKeepOnlyTheNamedLegalMoves) {
     std::vector<std::string> search_moves;
     std::vector<std::string> kept;  // in list order
   };
-  constexpr const char* PROMOTION = "position fen 3k4/4P3/8/8/8/8/8/4K3 w - -";
+  constexpr const char* PROMOTION = "position fen k7/4P3/8/8/8/8/8/4K3 w - -";
   constexpr const char* CASTLING_EP = "position fen r3k3/8/8/3pP3/8/8/8/4K2R w Kq d6";
   const Case cases[] = {
       {"two of them, one illegal name", "position startpos", GENERAL, {"g1f3", "e2e5", "e2e4"}, {"e2e4", "g1f3"}},
@@ -78,8 +80,7 @@ TEST_F(RootList, SearchMovesKeepOnlyTheNamedLegalMoves) {
       {"no promotion letter names no promotion", PROMOTION, GENERAL, {"e7e8"}, {}},
       {"rook and knight", PROMOTION, GENERAL, {"e7e8r", "e7e8n"}, {"e7e8r", "e7e8n"}},
       {"a bishop promotion matches nothing", PROMOTION, GENERAL, {"e7e8b"}, {}},
-      {"no rook promotion where the instance has none", PROMOTION, MATERIAL_CLASS_PAWNS, {"e7e8r", "e7e8n"},
-       {"e7e8n"}},
+      {"no rook promotion where the instance has none", PROMOTION, MATERIAL_CLASS_PAWNS, {"e7e8r", "e7e8n"}, {"e7e8n"}},
       {"castling and en passant by their squares", CASTLING_EP, GENERAL, {"e1g1", "e5d6"}, {"e5d6", "e1g1"}},
   };
   for (const Case& c : cases) {
@@ -188,9 +189,8 @@ TEST(RootSortKey, ClampedToTheWindowFailedLowAtTheBottom) {
     std::uint32_t specialised;
   };
   const Case cases[] = {
-      {-100, -100, 500, 1500},     {-99, -100, 32401, 32401}, {0, -32000, 32500, 32500},
-      {31000, 0, 63500, 63500},    {31001, 0, 63501, 63500},  {32000, 0, 64500, 63500},
-      {-31000, -32000, 1500, 1500}, {-31000, -31000, 500, 1500},
+      {-100, -100, 500, 1500},  {-99, -100, 32401, 32401}, {0, -32000, 32500, 32500},    {31000, 0, 63500, 63500},
+      {31001, 0, 63501, 63500}, {32000, 0, 64500, 63500},  {-31000, -32000, 1500, 1500}, {-31000, -31000, 500, 1500},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(root_sort_key<GENERAL>(c.f, c.alpha), c.general) << c.f << " " << c.alpha;

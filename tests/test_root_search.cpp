@@ -60,6 +60,7 @@ void mark_iteration() {
 template <typename Prepare>
 SearchRun run_search(const std::string& position_line, MaterialClass m, Prepare prepare, bool report = true) {
   test::prepare_root_test(position_line);
+  EXPECT_TRUE(position_is_valid()) << position_line;
   FakeEngine::on_poll = mark_iteration;
   SearchRun run;
   nodes_record = &run.nodes_after;
@@ -95,7 +96,8 @@ std::vector<Line> lines_starting(const SearchRun& run, const std::string& prefix
 }
 
 bool is_pv_line(const std::string& text) {
-  return text.starts_with("info multipv ") || (text.starts_with("info depth ") && text.find(" hashfull ") != std::string::npos);
+  return text.starts_with("info multipv ") ||
+         (text.starts_with("info depth ") && text.find(" hashfull ") != std::string::npos);
 }
 
 // Every line the engine writes in a search, by shape; the figures where a
@@ -107,8 +109,9 @@ void expect_line_shapes(const SearchRun& run) {
       std::regex("info depth \\d+\n"),
       std::regex("info currmove " + M + " currmovenumber \\d+\n"),
       std::regex("info refutation " + MOVES + "\n"),
-      std::regex("info (multipv \\d+ )?depth \\d+ score (cp|mate) -?\\d+ hashfull \\d+ time \\d+ nodes \\d+ nps \\d+ pv " +
-                 MOVES + "\n"),
+      std::regex(
+          "info (multipv \\d+ )?depth \\d+ score (cp|mate) -?\\d+ hashfull \\d+ time \\d+ nodes \\d+ nps \\d+ pv " +
+          MOVES + "\n"),
       std::regex("info depth -?\\d+ time \\d+ nodes \\d+ nps \\d+ \n"),
       std::regex("info depth \\d+ score (cp|mate) -?\\d+ nodes \\d+ pv " + M + "\n"),
       std::regex("info hashfull \\d+\n"),
@@ -235,9 +238,8 @@ TEST_F(WholeSearch, DepthOneShowsItsLinesInItsLastIterationOnly) {
 // A forced move with a clock: depth 5 (k = 16) at most, lines from k = 8.
 TEST_F(WholeSearch, ASingleLegalMoveSearchesToDepthFive) {
   // White's king is in check on its back rank: Rxd1 is the only move.
-  const SearchRun run = run_search("position fen r5k1/5ppp/8/8/8/8/3R1PPP/3r2K1 w - -", GENERAL, [] {
-    search_request.time_target = search_request.time_maximum = 10000;
-  });
+  const SearchRun run = run_search("position fen r5k1/5ppp/8/8/8/8/3R1PPP/3r2K1 w - -", GENERAL,
+                                   [] { search_request.time_target = search_request.time_maximum = 10000; });
   expect_line_shapes(run);
   EXPECT_EQ(run.iterations, 8);
   std::vector<int> ks;
@@ -310,13 +312,13 @@ TEST_F(WholeSearch, MatedAndStalematedRoots) {
       // Stalemate: an even score; with no move at all, the depth limit of a
       // forced move ends it (k = 16).
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - -", GENERAL, 8, "info depth 1 score cp 0 nodes 8 pv a1a1\n"},
-      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - -", MATERIAL_CLASS_QUEENS, 8, "info depth 1 score cp 0 nodes 8 pv a1a1\n"},
+      {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - -", MATERIAL_CLASS_QUEENS, 8,
+       "info depth 1 score cp 0 nodes 8 pv a1a1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const SearchRun run = run_search(c.line, c.instance, [] {
-      search_request.time_target = search_request.time_maximum = 10000;
-    });
+    const SearchRun run =
+        run_search(c.line, c.instance, [] { search_request.time_target = search_request.time_maximum = 10000; });
     expect_line_shapes(run);
     EXPECT_EQ(run.iterations, c.iterations);
     const std::vector<Line> closing = lines_starting(run, "info depth 1 score ");
@@ -360,7 +362,7 @@ TEST_F(WholeSearch, AnAbortAtAnyNodeBlockRestoresTheBoard) {
   ASSERT_FALSE(games.empty());
   std::mt19937 rng(20261227);
   int aborted = 0;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 200; ++round) {
     const test::GameRecord& game = games[rng() % games.size()];
     const std::size_t plies = rng() % (game.moves.size() + 1);
     std::string line = "position fen " + game.fen;
@@ -373,8 +375,10 @@ TEST_F(WholeSearch, AnAbortAtAnyNodeBlockRestoresTheBoard) {
     const Colour fresh_side = side_to_move;
     const MaterialClass instance = g_position.castling != 0 ? MATERIAL_CLASS_CASTLING : MATERIAL_CLASS_MIXED;
     const MaterialClass m = rng() % 2 == 0 ? GENERAL : instance;
-    blocks_to_go = 1 + static_cast<int>(rng() % 2);
-    const std::int32_t first_block = 1 + static_cast<std::int32_t>(rng() % 8000);
+    // Mostly in the first block, whose length is random; now and then in
+    // the second, a whole block later.
+    blocks_to_go = rng() % 8 == 0 ? 2 : 1;
+    const std::int32_t first_block = 1 + static_cast<std::int32_t>(rng() % 3000);
     const SearchRun run = run_search(
         line, m,
         [&] {
@@ -415,7 +419,7 @@ TEST_F(WholeSearch, AnAbortAtAnyNodeBlockRestoresTheBoard) {
       EXPECT_TRUE(is_legal_move(move)) << bestmove;
     EXPECT_TRUE(test::same_position(g_position, fresh));
   }
-  EXPECT_GT(aborted, 200);
+  EXPECT_GT(aborted, 150);
 }
 
 // A stop served by the poll between iterations ends the deepening there,

@@ -36,7 +36,9 @@ void* counted_alloc_or_throw(std::size_t size, std::size_t alignment) {
 void* operator new(std::size_t n) { return counted_alloc_or_throw(n, 0); }
 void* operator new[](std::size_t n) { return counted_alloc_or_throw(n, 0); }
 void* operator new(std::size_t n, std::align_val_t a) { return counted_alloc_or_throw(n, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_alloc_or_throw(n, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) {
+  return counted_alloc_or_throw(n, static_cast<std::size_t>(a));
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n, 0); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n, 0); }
 void operator delete(void* p) noexcept { std::free(p); }
