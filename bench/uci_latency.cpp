@@ -211,9 +211,8 @@ int main(int argc, char** argv) {
     return static_cast<int>(std::count_if(f.values.begin(), f.values.end(), [&](double v) { return v > bound; }));
   };
   broken += over(isready, REPLY_BOUND_MS) + over(stop, REPLY_BOUND_MS) + over(small_clock, REPLY_BOUND_MS);
-  broken += static_cast<int>(std::count_if(movetime.values.begin(), movetime.values.end(), [](double v) {
-    return v < MOVETIME_LOW_MS || v > MOVETIME_HIGH_MS;
-  }));
+  broken += static_cast<int>(std::count_if(movetime.values.begin(), movetime.values.end(),
+                                           [](double v) { return v < MOVETIME_LOW_MS || v > MOVETIME_HIGH_MS; }));
   broken += tries - capped;
 
   std::printf("%d tries each, ms\n", tries);

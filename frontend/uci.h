@@ -10,7 +10,7 @@
 // Lines the engine feeds to itself: "stop" or "ponderhit" right after a
 // "position" line become a ponder search and that command.
 struct CommandQueue {
-  std::int32_t count = 0;  // queued lines, 0..2
+  std::int32_t count = 0;   // queued lines, 0..2
   char slots[2][256] = {};  // slot 0 is the next line, slot 1 the one after it
 };
 extern CommandQueue command_queue;

@@ -40,7 +40,7 @@ struct SetoptionRow {
   Action action;
   bool Settings::*flag = nullptr;
   std::int32_t Settings::*choice = nullptr;
-  std::int32_t value = 0;     // FLAG: 0 or 1; CHOICE, PRIORITY, NALIMOV_USAGE: the value stored
+  std::int32_t value = 0;       // FLAG: 0 or 1; CHOICE, PRIORITY, NALIMOV_USAGE: the value stored
   const char* reply = nullptr;  // sent as it is, for the rows with a fixed reply
 };
 
@@ -251,7 +251,8 @@ void send_uci_reply() {
   send_line(
       "option name Outlook type combo default Neutral var Very Pessimistic var Slightly Pessimistic var Neutral var "
       "Slightly Optimistic var Very Optimistic var Ultra Optimistic\n");
-  send_line("option name Rate Of Play type combo default Normal var Ultraslow var Slow var Normal var Fast var Ultrafast\n");
+  send_line(
+      "option name Rate Of Play type combo default Normal var Ultraslow var Slow var Normal var Fast var Ultrafast\n");
   send_line("option name Time Usage type combo default Varied var Constant var Varied\n");
   send_line("option name Emergency Time Buffer type combo default Medium var Small var Medium var Large\n");
   send_line("uciok\n");

@@ -136,15 +136,17 @@ TEST(SetPositionFromCommand, IllegalMoveEndsTheList) {
     const char* same_as;
   };
   const Case cases[] = {
-      {"position startpos moves e2e5", "position startpos"},                    // no pawn jumps three
+      {"position startpos moves e2e5", "position startpos"},  // no pawn jumps three
       {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e4", "position startpos moves e2e4 e7e5 e1e2 e8e7"},
-      {"position startpos moves e2e4 e2e4", "position startpos moves e2e4"},    // the other side's turn
+      {"position startpos moves e2e4 e2e4", "position startpos moves e2e4"},            // the other side's turn
       {"position startpos moves g1f3 g8f6 e1g1", "position startpos moves g1f3 g8f6"},  // castling through men
       {"position fen 4k3/8/8/8/8/8/8/R3K2R w - - moves e1g1", "position fen 4k3/8/8/8/8/8/8/R3K2R w - -"},  // no right
-      {"position fen 4k3/8/8/8/8/8/8/R3K2R w K - moves e1g1 e8d8", "position fen 4k3/8/8/8/8/8/8/R4RK1 b - - moves e8d8"},
+      {"position fen 4k3/8/8/8/8/8/8/R3K2R w K - moves e1g1 e8d8",
+       "position fen 4k3/8/8/8/8/8/8/R4RK1 b - - moves e8d8"},
       {"position fen 4k3/8/8/8/8/8/8/4K2r w - - moves e1f1", "position fen 4k3/8/8/8/8/8/8/4K2r w - -"},  // into check
       {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1d1", "position fen 4k3/8/8/8/8/8/3r4/4K3 w - -"},
-      {"position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - - moves d2d4", "position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - -"},  // pinned
+      {"position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - - moves d2d4",
+       "position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - -"},  // pinned
       {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 moves e5d6", "position fen 4k3/8/3P4/8/8/8/8/4K3 b - -"},
       {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - - moves e5d6", "position fen 4k3/8/8/3pP3/8/8/8/4K3 w - -"},  // no ep
       // Every move of a position that is not valid stops the list.

@@ -47,7 +47,6 @@ class UciCommands : public ::testing::Test {
   void TearDown() override { reset_front_end(); }
 };
 
-
 TEST_F(UciCommands, UciReplyIsTheTwentyNineLines) {
   static_assert(std::size(test::UCI_REPLY) == 29);
   for (const char* line : {"uci", "ucix", "uci \r"}) {

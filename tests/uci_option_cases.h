@@ -50,7 +50,7 @@ inline constexpr const char* UCI_REPLY[] = {
 
 struct OptionCase {
   std::string line;
-  std::string reply;           // byte for byte, "\n" included; empty: no reply
+  std::string reply;            // byte for byte, "\n" included; empty: no reply
   std::function<bool()> holds;  // what the line left in Settings (checked in process)
 };
 
@@ -232,10 +232,10 @@ inline std::vector<OptionCase> option_cases() {
        flag_is(&S::analyse_mode, true)},
 
       // UCI_Opponent: the whole rest of the line, cut to 255 characters.
-      {"setoption name UCI_Opponent value GM 2700 human Some Body", "info UCI_Opponent set to GM 2700 human Some Body\n",
+      {"setoption name UCI_Opponent value GM 2700 human Some Body",
+       "info UCI_Opponent set to GM 2700 human Some Body\n",
        [] { return std::string(settings.opponent) == "GM 2700 human Some Body"; }},
-      {"setoption name UCI_Opponent value " + long_name,
-       "info UCI_Opponent set to " + long_name.substr(0, 255) + "\n",
+      {"setoption name UCI_Opponent value " + long_name, "info UCI_Opponent set to " + long_name.substr(0, 255) + "\n",
        [long_name] { return std::string(settings.opponent) == long_name.substr(0, 255); }},
       {"setoption name UCI_Opponent value", "info UCI_Opponent set to \n", [] { return settings.opponent[0] == 0; }},
 
