@@ -18,6 +18,7 @@
 #include "position/ply_record.h"
 #include "position/position.h"
 #include "search/interior_search.h"
+#include "search/move_picker.h"
 #include "search/search_state.h"
 #include "search/tablebase_hook.h"
 #include "search/tt.h"
@@ -500,4 +501,45 @@ inline int last_record_in_check(const PlyRecord& rec) {
     if (g_position.rule50 > 100) return DRAW_SCORE;
   }
   return rec.static_eval;
+}
+
+// --- A zero-window node not in check -----------------------------------------------------
+
+// What such a node does first: the draws (the fifty-move rule, a
+// repetition), the last record (its evaluation), the mate-distance bounds
+// and the table probe with the node's base k. True with the result when
+// one of them answers; otherwise probe holds what the table gave.
+template <MaterialClass M>
+inline bool zw_entry_answers(int beta, int depth, std::uint32_t flags, const PlyRecord& rec, int k, ZwProbe& probe,
+                             int& result) {
+  if (fifty_move_draw<M>() || is_repetition()) return result = DRAW_SCORE, true;
+  if (on_last_record(rec)) return result = rec.static_eval, true;
+  const int ply = ply_of(rec);
+  if (mate_bounds_decide<M>(mated_later(ply), mating_next(ply), beta, result)) return true;
+  return zw_probe<M, false>(beta, depth, flags, k, probe, result);
+}
+
+// --- Ends of a zero-window node not in check ------------------------------------------
+
+// A fail high with move m: a quiet move feeds the killers and the history,
+// m becomes the node's best move, and the score goes to the table as a
+// lower bound. Returns the score.
+template <MaterialClass M>
+inline int zw_fail_high(Move m, int value, int depth, int k, std::uint32_t flags, PlyRecord& rec) {
+  if (is_quiet_move(m)) update_killers_history<M>(m, rec, depth);
+  node_best_move = m;
+  store_lower<M>(m, depth, value, k, lower_provisional(flags));
+  return value;
+}
+
+// The moves are exhausted: none searched in normal mode is a stalemate
+// (nothing is stored); otherwise best is an upper bound. Returns the score.
+template <MaterialClass M>
+inline int zw_fail_low(int best, int depth, int k, std::uint32_t flags) {
+  if (best == NO_SCORE) {
+    node_best_move = MOVE_NONE;
+    return DRAW_SCORE;
+  }
+  store_upper<M>(depth, best, k, upper_provisional(flags));
+  return best;
 }

@@ -1,10 +1,8 @@
-// The zero-window nodes near the leaves: search_zw_shallow (not in check,
-// depth 2 to 5) and search_zw_shallow_in_check (in check, depth 5 or less).
-// Few plies are left, so they lean on the static evaluation: razoring into
-// quiescence, a static cutoff, a null move answered by quiescence, a
-// futility mode and late-move pruning; they probe no tablebase and reduce
-// nothing.
-#include "position/evasions.h"
+// The zero-window node near the leaves, not in check: search_zw_shallow
+// (depth 2 to 5). Few plies are left, so it leans on the static evaluation:
+// razoring into quiescence, a static cutoff, a null move answered by
+// quiescence, a futility mode and late-move pruning; it probes no tablebase
+// and reduces nothing. Its kind in check is in in_check_search.cpp.
 #include "position/make_move.h"
 #include "position/position.h"
 #include "search/interior_search.h"
@@ -22,19 +20,12 @@ int search_zw_shallow(int beta, int depth, PlyRecord& rec, std::uint32_t flags) 
   // decides, on this very record; nothing else is done here.
   if (depth <= SHALLOW_STATIC_DEPTH && eval + TEMPO_BONUS < beta) return qsearch<M, Us>(beta - 1, beta, 1, rec);
 
-  // Step 2-3. Draws.
-  if (fifty_move_draw<M>() || is_repetition()) return DRAW_SCORE;
-  if (on_last_record(rec)) return eval;
-  const int ply = ply_of(rec);
-  const int k = zw_base(ply);
-
-  // Step 4. Mate-distance bounds of a side not in check.
-  int result;
-  if (mate_bounds_decide<M>(mated_later(ply), mating_next(ply), beta, result)) return result;
-
-  // Step 5. The table.
+  // Step 2-5. Draws, the last record, the mate-distance bounds of a side
+  // not in check, the table.
+  const int k = zw_base(ply_of(rec));
   ZwProbe probe;
-  if (zw_probe<M, false>(beta, depth, flags, k, probe, result)) return result;
+  int result;
+  if (zw_entry_answers<M>(beta, depth, flags, rec, k, probe, result)) return result;
 
   // Step 6. Static cutoff: far above beta with so little depth left.
   if (depth <= SHALLOW_STATIC_DEPTH && eval - STATIC_CUT_MARGIN >= beta) {
@@ -109,111 +100,18 @@ int search_zw_shallow(int beta, int depth, PlyRecord& rec, std::uint32_t flags) 
     // Step 9.7.
     if (value > best) {
       best = value;
-      if (value >= beta) {
-        if (is_quiet_move(m)) update_killers_history<M>(m, rec, depth);
-        node_best_move = m;
-        store_lower<M>(m, depth, value, k, lower_provisional(flags));
-        return value;
-      }
+      if (value >= beta) return zw_fail_high<M>(m, value, depth, k, flags, rec);
     }
     // Step 9.8.
     flags = after_searched_move(flags);
   }
 
-  // Step 10. No move searched in normal mode: stalemate.
-  if (best == NO_SCORE) {
-    node_best_move = MOVE_NONE;
-    return DRAW_SCORE;
-  }
-  store_upper<M>(depth, best, k, upper_provisional(flags));
-  return best;
+  // Step 10. No move searched in normal mode is a stalemate.
+  return zw_fail_low<M>(best, depth, k, flags);
 }
 
-template <MaterialClass M, Colour Us>
-int search_zw_shallow_in_check(int beta, int depth, PlyRecord& rec, std::uint32_t flags) {
-  constexpr Colour Them = opposite(Us);
-  const Position& pos = g_position;
-  const int eval = rec.static_eval;
-
-  // Step 1. A repetition; the fifty-move rule waits for the evasions.
-  if (is_repetition()) return DRAW_SCORE;
-  if (on_last_record(rec)) return last_record_in_check<M>(rec);
-  const int ply = ply_of(rec);
-  const int k = zw_base(ply);
-
-  // Step 2. Mate-distance bounds of a side in check: it may be mated now.
-  int result;
-  if (mate_bounds_decide<M>(mated_now(ply), mating_next(ply), beta, result)) return result;
-
-  // Step 3. The table, at depth 1 at least: a bound of depth 0 is absent.
-  const int store_depth = depth > 1 ? depth : 1;
-  ZwProbe probe;
-  if (zw_probe<M, true>(beta, store_depth, flags, k, probe, result)) return result;
-
-  // Step 4. Far below beta near the horizon only capturing evasions are
-  // worth trying, and the evaluation is the floor.
-  int best = mated_score<M>(ply);
-  Bitboard targets = ~Bitboard{0};
-  if (depth <= SHALLOW_STATIC_DEPTH && eval < beta - SHALLOW_EVASION_MARGIN) {
-    targets = pos.pieces[Them];
-    best = eval + TEMPO_BONUS;
-  }
-
-  // Step 5.
-  ScoredMove evasions[EVASION_LIST_MAX];
-  const int count = generate_evasions<M, Us>(evasions, ~attacks_by<Them>(rec), targets);
-  if (count > 1) score_move_list<M>(evasions, count, rec, probe.hash_move);
-  PlyRecord& child = child_of(rec);
-
-  // Step 6.
-  if (fifty_move_draw_in_check<M, Us>(evasions, count, child)) return DRAW_SCORE;
-
-  // Step 7. A forced reply and a checking evasion keep (nearly) the depth.
-  const Move own_previous = own_previous_move(rec);
-  UndoRecord undo;
-  for (int i = 0; i < count; ++i) {
-    const Move m = evasions[i].move;
-    // Step 7.1.
-    if (beta > 0 && is_back_move(m, own_previous)) {
-      if (best < DRAW_SCORE) best = DRAW_SCORE;
-      continue;
-    }
-    // Step 7.2.
-    const ChildState state = make_child<M, Us>(m, undo, child);
-    if (state == CHILD_ILLEGAL) continue;
-    rec.current_move = m;
-    // Step 7.3-7.4.
-    const int child_depth = count == 1 || state == CHILD_IN_CHECK ? check_child_depth<M>(depth) : depth - ONE_PLY;
-    int value;
-    if (state == CHILD_IN_CHECK)
-      value = -search_zw_shallow_in_check<M, Them>(1 - beta, child_depth, child, child_flags(flags));
-    else if (child_depth >= 2)
-      value = -search_zw_shallow<M, Them>(1 - beta, child_depth, child, child_flags(flags));
-    else
-      value = -qsearch<M, Them>(-beta, 1 - beta, 0, child);
-    // Step 7.5.
-    unmake_move<M, Us>(m, undo);
-    // Step 7.6.
-    if (value > best) {
-      best = value;
-      if (value >= beta) {
-        store_lower<M>(m, store_depth, value, k, lower_provisional(flags));
-        return value;
-      }
-    }
-    // Step 7.7.
-    flags = after_searched_move(flags);
-  }
-
-  // Step 8. Mated, or (restricted) the evaluation's floor.
-  store_upper<M>(store_depth, best, k, upper_provisional(flags));
-  return best;
-}
-
-#define INSTANTIATE(M)                                                                    \
-  template int search_zw_shallow<M, WHITE>(int, int, PlyRecord&, std::uint32_t);          \
-  template int search_zw_shallow<M, BLACK>(int, int, PlyRecord&, std::uint32_t);          \
-  template int search_zw_shallow_in_check<M, WHITE>(int, int, PlyRecord&, std::uint32_t); \
-  template int search_zw_shallow_in_check<M, BLACK>(int, int, PlyRecord&, std::uint32_t);
+#define INSTANTIATE(M)                                                           \
+  template int search_zw_shallow<M, WHITE>(int, int, PlyRecord&, std::uint32_t); \
+  template int search_zw_shallow<M, BLACK>(int, int, PlyRecord&, std::uint32_t);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
 #undef INSTANTIATE

@@ -1,7 +1,5 @@
-// The zero-window nodes with depth left: search_zw (not in check, depth 6
-// or more) and search_zw_in_check (in check, any depth, below the deep
-// nodes and the PV nodes). Both answer whether the score reaches beta.
-#include "position/evasions.h"
+// The zero-window node with depth left, not in check: search_zw (depth 6
+// or more). Its kind in check is in in_check_search.cpp.
 #include "position/make_move.h"
 #include "position/position.h"
 #include "search/interior_search.h"
@@ -23,19 +21,12 @@ int search_zw(int beta, int depth, PlyRecord& rec, std::uint32_t flags) {
   const Position& pos = g_position;
   const int eval = rec.static_eval;
 
-  // Step 1. Draws.
-  if (fifty_move_draw<M>() || is_repetition()) return DRAW_SCORE;
-  if (on_last_record(rec)) return eval;
-  const int ply = ply_of(rec);
-  const int k = zw_base(ply);
-
-  // Step 2. Mate-distance bounds of a side not in check.
-  int result;
-  if (mate_bounds_decide<M>(mated_later(ply), mating_next(ply), beta, result)) return result;
-
-  // Step 3. The table.
+  // Step 1-3. Draws, the last record, the mate-distance bounds of a side
+  // not in check, the table.
+  const int k = zw_base(ply_of(rec));
   ZwProbe probe;
-  if (zw_probe<M, false>(beta, depth, flags, k, probe, result)) return result;
+  int result;
+  if (zw_entry_answers<M>(beta, depth, flags, rec, k, probe, result)) return result;
   Move hash_move = probe.hash_move;
 
   // Step 4. The tablebase.
@@ -135,106 +126,18 @@ int search_zw(int beta, int depth, PlyRecord& rec, std::uint32_t flags) {
     // Step 8.8 and 9. Fail high.
     if (value > best) {
       best = value;
-      if (value >= beta) {
-        if (is_quiet_move(m)) update_killers_history<M>(m, rec, depth);
-        node_best_move = m;
-        store_lower<M>(m, depth, value, k, lower_provisional(flags));
-        return value;
-      }
+      if (value >= beta) return zw_fail_high<M>(m, value, depth, k, flags, rec);
     }
     // Step 8.9.
     flags = after_searched_move(flags);
   }
 
-  // Step 10. No move searched in normal mode: stalemate.
-  if (best == NO_SCORE) {
-    node_best_move = MOVE_NONE;
-    return DRAW_SCORE;
-  }
-  store_upper<M>(depth, best, k, upper_provisional(flags));
-  return best;
+  // Step 10. No move searched in normal mode is a stalemate.
+  return zw_fail_low<M>(best, depth, k, flags);
 }
 
-template <MaterialClass M, Colour Us>
-int search_zw_in_check(int beta, int depth, PlyRecord& rec, std::uint32_t flags) {
-  constexpr Colour Them = opposite(Us);
-
-  // Step 1. A repetition; the fifty-move rule waits for the evasions.
-  if (is_repetition()) return DRAW_SCORE;
-  if (on_last_record(rec)) return last_record_in_check<M>(rec);
-  const int ply = ply_of(rec);
-  const int k = zw_base(ply);
-
-  // Step 2. Mate-distance bounds of a side in check: it may be mated now.
-  int result;
-  if (mate_bounds_decide<M>(mated_now(ply), mating_next(ply), beta, result)) return result;
-
-  // Step 3. The table, at depth 1 at least: a bound of depth 0 is absent.
-  const int store_depth = depth > 1 ? depth : 1;
-  ZwProbe probe;
-  if (zw_probe<M, true>(beta, store_depth, flags, k, probe, result)) return result;
-
-  // Step 4.
-  ScoredMove evasions[EVASION_LIST_MAX];
-  const int count = generate_evasions<M, Us>(evasions, ~attacks_by<Them>(rec), ~Bitboard{0});
-  if (count > 1) score_move_list<M>(evasions, count, rec, probe.hash_move);
-  PlyRecord& child = child_of(rec);
-
-  // Step 5-6.
-  int best = mated_score<M>(ply);
-  if (fifty_move_draw_in_check<M, Us>(evasions, count, child)) return DRAW_SCORE;
-
-  // Step 7. A forced reply and a checking evasion cost half a ply, the first
-  // two of the ordered list a ply, the later ones two (and one again when
-  // they fail high).
-  const Move own_previous = own_previous_move(rec);
-  UndoRecord undo;
-  for (int i = 0; i < count; ++i) {
-    const Move m = evasions[i].move;
-    // Step 7a.
-    if (beta > 0 && is_back_move(m, own_previous)) {
-      if (best < DRAW_SCORE) best = DRAW_SCORE;
-      continue;
-    }
-    // Step 7b.
-    const ChildState state = make_child<M, Us>(m, undo, child);
-    if (state == CHILD_ILLEGAL) continue;
-    // Step 7c-7d.
-    rec.current_move = m;
-    int value;
-    if (state == CHILD_IN_CHECK) {
-      value = -search_zw_in_check<M, Them>(1 - beta, check_child_depth<M>(depth), child, child_flags(flags));
-    } else if (count == 1) {
-      value = -search_zw_child<M, Them>(1 - beta, check_child_depth<M>(depth), child, child_flags(flags));
-    } else if (i < EVASION_FULL_COUNT) {
-      value = -search_zw_child<M, Them>(1 - beta, depth - ONE_PLY, child, child_flags(flags));
-    } else {
-      value = -search_zw_child<M, Them>(1 - beta, depth - LATE_EVASION_REDUCTION, child, child_flags(flags));
-      if (value >= beta) value = -search_zw_child<M, Them>(1 - beta, depth - ONE_PLY, child, research_flags(flags));
-    }
-    // Step 7e.
-    unmake_move<M, Us>(m, undo);
-    // Step 7f.
-    if (value > best) {
-      best = value;
-      if (value >= beta) {
-        store_lower<M>(m, store_depth, value, k, lower_provisional(flags));
-        return value;
-      }
-    }
-    // Step 7g.
-    flags = after_searched_move(flags);
-  }
-
-  // Step 8.
-  store_upper<M>(store_depth, best, k, upper_provisional(flags));
-  return best;
-}
-
-#define INSTANTIATE(M)                                                            \
-  template int search_zw<M, WHITE>(int, int, PlyRecord&, std::uint32_t);          \
-  template int search_zw<M, BLACK>(int, int, PlyRecord&, std::uint32_t);          \
-  template int search_zw_in_check<M, WHITE>(int, int, PlyRecord&, std::uint32_t); \
-  template int search_zw_in_check<M, BLACK>(int, int, PlyRecord&, std::uint32_t);
+#define INSTANTIATE(M)                                                   \
+  template int search_zw<M, WHITE>(int, int, PlyRecord&, std::uint32_t); \
+  template int search_zw<M, BLACK>(int, int, PlyRecord&, std::uint32_t);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)
 #undef INSTANTIATE

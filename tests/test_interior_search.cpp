@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "move_lists.h"
@@ -130,34 +131,48 @@ TEST(ZeroWindowSearch, FutilityModeUpToDepthTen) {
   }
 }
 
-TEST(ZeroWindowSearch, StalemateStoresNothing) {
-  SearchHarness<GENERAL> h("7k/5Q2/6K1/8/8/8/8/8 b - -", 3);
-  h.record().static_eval = -5;
-  node_best_move = SENTINEL;
-  EXPECT_EQ(h.search_zw(0, 6), DRAW_SCORE);
-  EXPECT_EQ(node_best_move, MOVE_NONE);
-  EXPECT_EQ(h.entry(), nullptr);
+// A stalemated side not in check, in normal mode: a draw, no best move,
+// nothing stored; by both kinds.
+TEST(ZeroWindowNodes, StalemateStoresNothing) {
+  for (int depth : {2, 4, 6}) {
+    SearchHarness<GENERAL> h("7k/5Q2/6K1/8/8/8/8/8 b - -", 3);
+    h.record().static_eval = -5;
+    node_best_move = SENTINEL;
+    EXPECT_EQ(depth > 5 ? h.search_zw(0, depth) : h.search_zw_shallow(0, depth), DRAW_SCORE) << depth;
+    EXPECT_EQ(node_best_move, MOVE_NONE);
+    EXPECT_EQ(h.entry(), nullptr);
+  }
 }
 
-// A checking move of the deep node at depth 6: the in-check child stores
-// with depth 5, or 4 where a queen makes checks cost a whole ply.
-TEST(ZeroWindowSearch, ACheckCostsHalfAPlyOrAWholeOneByInstance) {
+// A checking move costs half a ply, or a whole one in the endgame classes
+// without queens once one is on the board: seen in the depth the in-check
+// child stores with, below the shallow node (depth 4) and the deep one (6).
+TEST(ZeroWindowNodes, ACheckCostsHalfAPlyOrAWholeOneByInstance) {
   struct Case {
     MaterialClass instance;
     const char* fen;
-    int child_depth;
+    int cost;
   };
-  const Case cases[] = {{MATERIAL_CLASS_ROOKS, "4k3/8/8/8/8/8/8/R3K3 w - -", 5},
-                        {MATERIAL_CLASS_ROOKS, "4k3/8/8/8/8/8/7q/R3K3 w - -", 4},
-                        {MATERIAL_CLASS_QUEENS, "4k3/8/8/8/8/8/7q/Q3K3 w - -", 5}};
+  const Case cases[] = {
+      {MATERIAL_CLASS_ROOKS, "4k3/8/8/8/8/8/8/R3K3 w - -", 1},
+      {MATERIAL_CLASS_ROOKS, "4k3/8/8/8/8/8/7q/R3K3 w - -", 2},  // a (promoted) queen on the board
+      {MATERIAL_CLASS_QUEENS, "4k3/8/8/8/8/8/7q/Q3K3 w - -", 1},
+      {GENERAL, "4k3/8/8/8/8/8/7q/R3K3 w - -", 1},
+  };
   for (const Case& c : cases) {
     dispatch_material_class(c.instance, [&]<MaterialClass M>() {
-      SearchHarness<M> h(c.fen, 2);
-      const Move check = h.move("a1a8");
-      h.record().killers[0] = check;
-      h.record().static_eval = -1;
-      h.search_zw(0, 6);
-      EXPECT_EQ(stored_depth(h.child_entry(check)), c.child_depth) << material_class_name(M) << " " << c.fen;
+      for (int depth : {4, 6}) {
+        SearchHarness<M> h(c.fen, 2);
+        const Move check = h.move("a1a8");
+        h.record().killers[0] = check;  // searched first: there is no capture
+        h.record().static_eval = -1;
+        if (depth > 5)
+          h.search_zw(0, depth);
+        else
+          h.search_zw_shallow(0, depth);
+        EXPECT_EQ(stored_depth(h.child_entry(check)), depth - c.cost)
+            << material_class_name(M) << " " << c.fen << " depth " << depth;
+      }
     });
   }
 }
@@ -264,25 +279,39 @@ TEST(ZeroWindowSearchInCheck, MatedScoresAndStoresByInstance) {
   }
 }
 
-TEST(ZeroWindowSearchInCheck, FiftyMovesNeedALegalEvasionToDraw) {
+// Every node kind in check: the mate given on the hundredth reversible
+// half-move stands, unless an evasion is legal (the only one listed here is
+// not); past 100 it is a draw.
+TEST(InCheckNodes, FiftyMovesNeedALegalEvasionToDraw) {
   struct Case {
     const char* fen;
     std::uint32_t rule50;
     int expected;
   };
   const Case cases[] = {
-      {PINNED_MATE, 100, 3 - MATE_SCORE},  // the mate on the hundredth half-move stands
+      {PINNED_MATE, 100, 3 - MATE_SCORE},
       {PINNED_MATE, 101, DRAW_SCORE},
       {PINNED_ESCAPE, 100, DRAW_SCORE},
   };
   for (const Case& c : cases) {
-    SearchHarness<GENERAL> h(c.fen, 3);
-    h.set_rule50(c.rule50);
-    EXPECT_EQ(h.search_zw_in_check(-30000, 6), c.expected) << c.fen << " at " << c.rule50;
+    // A fresh table for each node kind: none reads what another stored.
+    auto set_up = [&] {
+      auto h = std::make_unique<SearchHarness<GENERAL>>(c.fen, 3);
+      h->set_rule50(c.rule50);
+      h->record().static_eval = 0;
+      return h;
+    };
+    EXPECT_EQ(set_up()->search_zw_shallow_in_check(-30000, 4), c.expected) << c.fen << " at " << c.rule50;
+    EXPECT_EQ(set_up()->search_zw_in_check(-30000, 6), c.expected) << c.fen << " at " << c.rule50;
+    for (int depth : {4, 1})
+      EXPECT_EQ(set_up()->search_pv(-INF, INF, depth, true), c.expected) << c.fen << " at " << c.rule50;
   }
   SearchHarness<MATERIAL_CLASS_ROOKS_KNIGHTS> h(PINNED_ESCAPE, 3);
   h.set_rule50(150);
-  EXPECT_NE(h.search_zw_in_check(-30000, 6), DRAW_SCORE) << "no fifty-move rule outside the general instance";
+  h.record().static_eval = 0;
+  EXPECT_NE(h.search_zw_shallow_in_check(-30000, 4), DRAW_SCORE) << "no fifty-move rule outside the general instance";
+  EXPECT_NE(h.search_zw_in_check(-30000, 6), DRAW_SCORE);
+  EXPECT_NE(h.search_pv(-31000, 31000, 4, true), DRAW_SCORE);
 }
 
 // Of several evasions the first two lose a ply, the later ones two: seen in
@@ -394,25 +423,7 @@ TEST(PvSearch, MatedAndStalemate) {
   EXPECT_EQ(node_best_move, MOVE_NONE);
 }
 
-TEST(PvSearch, FiftyMovesInCheckNeedALegalEvasion) {
-  struct Case {
-    const char* fen;
-    std::uint32_t rule50;
-    int expected;
-  };
-  const Case cases[] = {
-      {PINNED_MATE, 100, 3 - MATE_SCORE},
-      {PINNED_MATE, 101, DRAW_SCORE},
-      {PINNED_ESCAPE, 100, DRAW_SCORE},
-  };
-  for (const Case& c : cases) {
-    for (int depth : {4, 1}) {
-      SearchHarness<GENERAL> h(c.fen, 3);
-      h.set_rule50(c.rule50);
-      EXPECT_EQ(h.search_pv(-INF, INF, depth, true), c.expected) << c.fen << " at " << c.rule50 << " depth " << depth;
-    }
-  }
-  // Not in check, 100 is a draw at once.
+TEST(PvSearch, FiftyMovesNotInCheckDrawAtOnce) {
   SearchHarness<GENERAL> h(PAWN_LOCK, 3);
   h.set_rule50(100);
   EXPECT_EQ(h.search_pv(-INF, INF, 6, false), DRAW_SCORE);
@@ -475,6 +486,7 @@ TEST(InteriorSearch, TheLastRecordMakesNoMove) {
     SearchHarness<GENERAL> h(MIDDLEGAME, LAST_PLY);
     h.record().static_eval = 123;
     node_best_move = SENTINEL;
+    EXPECT_EQ(h.search_zw_shallow(0, 4), 123);
     EXPECT_EQ(h.search_zw(0, 8, NODE_EXPECTED_CUT), 123);
     EXPECT_EQ(h.search_pv(-INF, INF, 8, false), 123);
     EXPECT_EQ(node_best_move, SENTINEL);
@@ -484,17 +496,17 @@ TEST(InteriorSearch, TheLastRecordMakesNoMove) {
   {
     SearchHarness<GENERAL> h("4k3/8/8/8/8/8/3q4/4K3 w - -", LAST_PLY);
     h.record().static_eval = -77;
-    EXPECT_EQ(h.search_zw_in_check(0, 8), -77);
-    EXPECT_EQ(h.search_pv(-INF, INF, 8, true), -77);
+    // At exactly 100 no evasion can be tried on the last record; past it
+    // the count alone decides.
+    for (std::uint32_t rule50 : {0u, 100u, 101u}) {
+      h.set_rule50(rule50);
+      const int expected = rule50 > 100 ? DRAW_SCORE : -77;
+      EXPECT_EQ(h.search_zw_shallow_in_check(0, 3), expected) << rule50;
+      EXPECT_EQ(h.search_zw_in_check(0, 8), expected) << rule50;
+      EXPECT_EQ(h.search_pv(-INF, INF, 8, true), expected) << rule50;
+    }
     EXPECT_EQ(counted_moves(), 0u);
     EXPECT_EQ(h.entry(), nullptr);
-    // At exactly 100 no evasion can be tried on the last record.
-    h.set_rule50(100);
-    EXPECT_EQ(h.search_zw_in_check(0, 8), -77);
-    EXPECT_EQ(h.search_pv(-INF, INF, 8, true), -77);
-    h.set_rule50(101);
-    EXPECT_EQ(h.search_zw_in_check(0, 8), DRAW_SCORE);
-    EXPECT_EQ(h.search_pv(-INF, INF, 8, true), DRAW_SCORE);
   }
   {
     // Draw tests still come first.
@@ -512,7 +524,42 @@ TEST(InteriorSearch, LinesRunningIntoTheEndOfTheStackStopThere) {
       const int score = h.search_pv(-INF, INF, 6, in_check);
       EXPECT_GT(score, -INF) << fen;
       EXPECT_LT(score, INF) << fen;
-      EXPECT_GT(h.search_zw(score, 8, NODE_EXPECTED_CUT), -INF);
+      EXPECT_GT(in_check ? h.search_zw_in_check(score, 8) : h.search_zw(score, 8, NODE_EXPECTED_CUT), -INF);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct CountingHooks {
+  static inline int clock_reads = 0, polls = 0;
+  static void poll() { ++polls; }
+  static std::uint32_t clock() { return ++clock_reads, 0u; }
+  static void sleep(std::uint32_t) {}
+};
+
+// Only the node hook of the White make-move looks at the clock, once per
+// block of counted moves; the nodes themselves never do (quiescence alone,
+// and a PV search over every interior kind).
+TEST(InteriorSearch, NodesReadNoClock) {
+  for (bool pv : {false, true}) {
+    for (std::int32_t countdown : {NODE_BLOCK, 1}) {
+      SearchHarness<GENERAL> h(MIDDLEGAME, 1);
+      engine_hooks = {CountingHooks::poll, CountingHooks::clock, CountingHooks::sleep};
+      CountingHooks::clock_reads = CountingHooks::polls = 0;
+      node_countdown = countdown;
+      const std::uint64_t before = counted_moves();
+      if (pv)
+        h.search_pv(-INF, INF, 6, false);
+      else
+        h.qsearch(-INF, INF, 1);
+      ASSERT_LT(counted_moves() - before, static_cast<std::uint64_t>(NODE_BLOCK)) << "the search ran past one block";
+      const int blocks_ended = countdown == 1 ? 1 : 0;
+      EXPECT_EQ(CountingHooks::polls, blocks_ended);
+      EXPECT_EQ(CountingHooks::clock_reads, blocks_ended);
+      install_default_engine_hooks();
     }
   }
 }

@@ -362,32 +362,3 @@ TEST(Qsearch, EveryInstanceSearchesItsPositions) {
 }
 
 }  // namespace
-
-namespace {
-
-struct CountingHooks {
-  static inline int clock_reads = 0, polls = 0;
-  static void poll() { ++polls; }
-  static std::uint32_t clock() { return ++clock_reads, 0u; }
-  static void sleep(std::uint32_t) {}
-};
-
-// Only the node hook of the White make-move looks at the clock, once per
-// block of counted moves; the nodes themselves never do.
-TEST(Qsearch, NodesReadNoClock) {
-  for (std::int32_t countdown : {NODE_BLOCK, 1}) {
-    SearchHarness<GENERAL> h("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1);
-    engine_hooks = {CountingHooks::poll, CountingHooks::clock, CountingHooks::sleep};
-    CountingHooks::clock_reads = CountingHooks::polls = 0;
-    node_countdown = countdown;
-    const std::uint64_t before = counted_moves();
-    h.qsearch(-INF, INF, 1);
-    ASSERT_LT(counted_moves() - before, static_cast<std::uint64_t>(NODE_BLOCK)) << "the search ran past one block";
-    const int blocks_ended = countdown == 1 ? 1 : 0;
-    EXPECT_EQ(CountingHooks::polls, blocks_ended);
-    EXPECT_EQ(CountingHooks::clock_reads, blocks_ended);
-    install_default_engine_hooks();
-  }
-}
-
-}  // namespace

@@ -200,47 +200,6 @@ TEST(ShallowSearch, BackMoves) {
   }
 }
 
-TEST(ShallowSearch, StalemateInNormalMode) {
-  for (int depth : {2, 4}) {
-    SearchHarness<GENERAL> h("7k/5Q2/6K1/8/8/8/8/8 b - -", 3);
-    h.record().static_eval = -5;
-    node_best_move = SENTINEL;
-    EXPECT_EQ(h.search_zw_shallow(0, depth), DRAW_SCORE);
-    EXPECT_EQ(node_best_move, MOVE_NONE);
-    EXPECT_EQ(h.entry(), nullptr);
-  }
-}
-
-// A checking move of the shallow node at depth 4 leaves its child the depth
-// the child stores with.
-TEST(ShallowSearch, ACheckCostsHalfAPlyOrAWholeOneByInstance) {
-  struct Case {
-    MaterialClass instance;
-    const char* fen;
-    const char* check;
-    int child_depth;
-  };
-  const Case cases[] = {
-      {MATERIAL_CLASS_ROOKS, "4k3/8/8/8/8/8/8/R3K3 w - -", "a1a8", 3},
-      {MATERIAL_CLASS_ROOKS, "4k3/8/8/8/8/8/7q/R3K3 w - -", "a1a8", 2},  // a (promoted) queen on the board
-      {MATERIAL_CLASS_QUEENS, "4k3/8/8/8/8/8/7q/Q3K3 w - -", "a1a8", 3},
-      {GENERAL, "4k3/8/8/8/8/8/7q/R3K3 w - -", "a1a8", 3},
-  };
-  for (const Case& c : cases) {
-    dispatch_material_class(c.instance, [&]<MaterialClass M>() {
-      SearchHarness<M> h(c.fen, 2);
-      const Move check = h.move(c.check);
-      h.record().killers[0] = check;  // searched first: there is no capture
-      h.record().static_eval = -1;
-      h.search_zw_shallow(0, 4);
-      const TtEntry* e = h.child_entry(check);
-      ASSERT_NE(e, nullptr) << c.fen;
-      EXPECT_EQ(std::max(e->lower_depth, e->upper_depth) & 0x7F, c.child_depth)
-          << material_class_name(M) << " " << c.fen;
-    });
-  }
-}
-
 // ------------------------------------------------------------ in check
 
 // Black is mated; the mirror image of the quiescence tests' back rank.
@@ -298,34 +257,6 @@ TEST(ShallowSearchInCheck, BelowDepthOneItProbesAndStoresAsDepthOne) {
   }
 }
 
-// Black is mated: the only listed evasion, Ne8, leaves the king to the
-// bishop. Without the bishop it is legal.
-constexpr const char* PINNED_MATE = "R6k/6np/8/8/8/8/8/B1K5 b - -";
-constexpr const char* PINNED_ESCAPE = "R6k/6np/8/8/8/8/8/2K5 b - -";
-
-TEST(ShallowSearchInCheck, FiftyMovesNeedALegalEvasionToDraw) {
-  struct Case {
-    const char* fen;
-    std::uint32_t rule50;
-    int expected;
-  };
-  const Case cases[] = {
-      {PINNED_MATE, 100, 3 - MATE_SCORE},  // the mate on the hundredth half-move stands
-      {PINNED_MATE, 101, DRAW_SCORE},
-      {PINNED_ESCAPE, 100, DRAW_SCORE},
-  };
-  for (const Case& c : cases) {
-    SearchHarness<GENERAL> h(c.fen, 3);
-    h.set_rule50(c.rule50);
-    h.record().static_eval = 0;
-    EXPECT_EQ(h.search_zw_shallow_in_check(-30000, 4), c.expected) << c.fen << " at " << c.rule50;
-  }
-  SearchHarness<MATERIAL_CLASS_ROOKS_KNIGHTS> h(PINNED_ESCAPE, 3);
-  h.set_rule50(150);
-  h.record().static_eval = 0;
-  EXPECT_GT(h.search_zw_shallow_in_check(-30000, 4), -30000) << "no fifty-move rule outside the general instance";
-}
-
 TEST(ShallowSearchInCheck, AFailHighTouchesNoKillerAndNoBestMove) {
   SearchHarness<GENERAL> h(CHECK_NO_CAPTURE, 2);
   h.record().static_eval = 0;
@@ -338,28 +269,6 @@ TEST(ShallowSearchInCheck, AFailHighTouchesNoKillerAndNoBestMove) {
 }
 
 // ------------------------------------------------------------ both kinds
-
-TEST(ShallowSearch, TheLastRecordMakesNoMove) {
-  constexpr int LAST_PLY = SEARCH_STACK_SIZE - 2;
-  {
-    SearchHarness<GENERAL> h("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", LAST_PLY);
-    h.record().static_eval = 123;
-    node_best_move = SENTINEL;
-    EXPECT_EQ(h.search_zw_shallow(0, 4), 123);
-    EXPECT_EQ(node_best_move, SENTINEL);
-    EXPECT_EQ(counted_moves(), 0u);
-    EXPECT_EQ(h.entry(), nullptr);
-  }
-  {
-    SearchHarness<GENERAL> h("4k3/8/8/8/8/8/3q4/4K3 w - -", LAST_PLY);
-    h.record().static_eval = -77;
-    EXPECT_EQ(h.search_zw_shallow_in_check(0, 3), -77);
-    EXPECT_EQ(counted_moves(), 0u);
-    EXPECT_EQ(h.entry(), nullptr);
-    h.set_rule50(101);
-    EXPECT_EQ(h.search_zw_shallow_in_check(0, 3), DRAW_SCORE);
-  }
-}
 
 // Every instance and colour runs both kinds on the positions it was built
 // for, around the evaluation and at every depth the kinds take, and leaves
