@@ -1,4 +1,5 @@
 // search [--hash MB] [--walk W | --depth [N]] [FILE]
+// search --root ... (bench/search_root.cpp)
 //
 // The search's benchmark and regression signature. FILE (by default
 // bench/search_positions.txt) holds "INSTANCE ; FEN" lines. Each position
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/search_root.h"
 #include "core/instance_rules.h"
 #include "eval/evaluate.h"
 #include "eval/material_table.h"
@@ -172,6 +174,7 @@ PositionResult run_search(const BenchPosition& p, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--root") == 0) return search_root_main(argc - 1, argv + 1);
   std::uint32_t hash_mb = TT_DEFAULT_MB;
   int walk = DEFAULT_WALK;
   int depth = 0;  // 0: the walk

@@ -30,7 +30,12 @@ inline constexpr std::int32_t TIME_USAGE_VARIED = 1;
 inline constexpr std::int32_t TIME_BUFFER_SMALL = 0;
 inline constexpr std::int32_t TIME_BUFFER_MEDIUM = 1;
 inline constexpr std::int32_t TIME_BUFFER_LARGE = 2;
+inline constexpr std::int32_t OUTLOOK_VERY_PESSIMISTIC = 0;
+inline constexpr std::int32_t OUTLOOK_SLIGHTLY_PESSIMISTIC = 1;
 inline constexpr std::int32_t OUTLOOK_NEUTRAL = 2;
+inline constexpr std::int32_t OUTLOOK_SLIGHTLY_OPTIMISTIC = 3;
+inline constexpr std::int32_t OUTLOOK_VERY_OPTIMISTIC = 4;
+inline constexpr std::int32_t OUTLOOK_ULTRA_OPTIMISTIC = 5;
 
 // Option values and what they derive; written by setoption and the
 // tablebase glue, read by the search and make-move.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "core/engine_records.h"
 #include "position/fen.h"
@@ -55,8 +54,13 @@ void set_position_from_command(std::string_view line) {
     const std::size_t start = std::min(f + 4, line.size());
     std::size_t end = line.size();
     if (m != std::string_view::npos && m > f) end = std::max(start, m == 0 ? 0 : m - 1);
-    const std::string fen(line.substr(start, end - start));
-    set_position_fen(fen.c_str());
+    // A fixed buffer: this also runs when an aborted search restores the
+    // board, and nothing may allocate there.
+    char fen[INPUT_LINE_SIZE];
+    const std::size_t length = std::min(end - start, sizeof fen - 1);
+    std::memcpy(fen, line.data() + start, length);
+    fen[length] = '\0';
+    set_position_fen(fen);
   }
 
   if (m != std::string_view::npos) {

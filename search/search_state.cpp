@@ -29,6 +29,21 @@ std::uint64_t counted_moves() {
   return node_blocks * NODE_BLOCK - static_cast<std::uint64_t>(static_cast<std::int64_t>(node_countdown));
 }
 
+void reset_search_state() {
+  stop_now = false;
+  node_countdown = NODE_COUNTDOWN_START;
+  node_blocks = 1;
+  best_move = MOVE_NONE;
+  best_score = 0;
+  best_move_iteration = 0;
+  last_iteration_score = 0;
+  score_dropped = score_dropped_last = false;
+  best_changed = best_changed_last = false;
+  easy_move = false;
+  stop_after_iteration = false;
+  pv_line_printed = false;
+}
+
 template <MaterialClass M>
 void reset_search_state_for_new_game() {
   tt_clear();

@@ -44,6 +44,12 @@ extern bool pv_line_printed;                          // a principal-variation l
 // (node_blocks 1, node_countdown NODE_BLOCK).
 std::uint64_t counted_moves();
 
+// What go resets before every search: no stop, fresh node counters (a
+// block already begun, so a fresh count shows 8 nodes), no best move and
+// score, the iteration flags clear, no line printed yet. The limits in
+// SearchRequest are go's own.
+void reset_search_state();
+
 // The out-value of the last call of search_zw, search_zw_shallow or
 // search_pv; read only right after an internal iterative deepening call.
 extern Move node_best_move;

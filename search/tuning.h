@@ -96,3 +96,11 @@ inline constexpr int LATE_EVASION_REDUCTION = 4;
 inline constexpr int PV_IID_MIN_DEPTH = 4;
 inline constexpr int PV_IID_REDUCTION = 2;
 inline constexpr int RECAPTURE_MARGIN = 60;
+
+// Root: a first iteration that leaves the best move this far ahead of the
+// second (in sort keys, that is in score) makes an easy move, which may
+// stop at a fifth of the target time.
+inline constexpr std::uint32_t EASY_MOVE_MARGIN = 200;
+// Root: a new best move scoring more than this below the last iteration's
+// score is a score drop, which keeps the search going for its full time.
+inline constexpr int SCORE_DROP_MARGIN = 50;
