@@ -8,6 +8,7 @@
 #include "core/protocol_output.h"
 #include "eval/pawns.h"
 #include "frontend/go_command.h"
+#include "frontend/timing_test.h"
 #include "frontend/uci_options.h"
 #include "position/node_hook.h"
 #include "position/position_command.h"
@@ -91,6 +92,11 @@ CommandOutcome execute_command(std::string_view line) {
     }
   } else if (line.starts_with("go")) {
     if (idle()) go_command(line);
+  } else if (line.starts_with("tt")) {
+    // Served by the poll of a running search, or with a best move pending,
+    // the test's own searches would replace the position line that the
+    // running search restores after an abort: ignored, like "go".
+    if (idle()) run_timing_test();
   } else if (line.starts_with("quit")) {
     return CommandOutcome::QUIT;
   } else if (line.starts_with("stop")) {

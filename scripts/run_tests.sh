@@ -3,6 +3,10 @@
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer. Warnings
 # are errors in both builds. Installs what it needs when that is missing.
 #
+# The whole-engine benchmark's full signature (label "full", several
+# minutes) is left to `ctest --test-dir build -L full`; its first ten
+# positions run here.
+#
 # Environment: CXX picks the compiler (for example CXX=clang++), BUILD_DIR
 # the optimised build's directory (default build; the sanitizer build goes
 # to BUILD_DIR-sanitize), JOBS the parallel jobs (default: every processor).
@@ -14,7 +18,7 @@ build=${BUILD_DIR:-build}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOR_WERROR=ON
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE full
 
 cmake -S . -B "$build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_WERROR=ON
 cmake --build "$build-sanitize" -j "$jobs"
