@@ -386,7 +386,8 @@ std::string Session::random_position_line(Board& board, bool& valid) {
       "4k3/8/8/8/8/8/4q3/4K3 b - -",
       "4k3/8/8/8/8/8/8/P3K3 w - -",
       "4k3/8/8/8/8/8/8/4K3 w K -",
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -",
+      // (A side-to-move letter other than "b" reads as White: not on this list.)
+      "4k3/8/8/8/8/8/8/4K3 w k -",
       "",
   };
   if (c_.invalid && rng_.chance(0.12)) {

@@ -125,7 +125,7 @@ TEST_F(UciCommands, DispatchByPrefix) {
       {"position startpos", "", true},
       {"quit", "", false, CommandOutcome::QUIT},
       {"quitting", "", false, CommandOutcome::QUIT},
-      {"tt", "", false},
+      {" tt", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -139,6 +139,22 @@ TEST_F(UciCommands, DispatchByPrefix) {
   OutputCapture out;
   EXPECT_EQ(execute_command(std::string_view("isready\0quit", 12)), CommandOutcome::DONE);
   EXPECT_EQ(out.text(), "readyok\n");
+}
+
+// "tt" served by a running search's poll, or with a best move pending,
+// would nest its searches inside that one: nothing happens, no reply.
+TEST_F(UciCommands, TimingTestOnlyWhenIdle) {
+  for (const bool searching : {true, false}) {
+    protocol_state.searching = searching;
+    protocol_state.bestmove_pending = !searching;
+    settings.multi_pv = 1;
+    OutputCapture out;
+    EXPECT_EQ(execute_command("tt"), CommandOutcome::DONE);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(settings.multi_pv, 1u);
+  }
+  protocol_state.searching = false;
+  protocol_state.bestmove_pending = false;
 }
 
 // While a search runs or its best move waits, position, go and ucinewgame
