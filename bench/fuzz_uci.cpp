@@ -340,7 +340,10 @@ void Session::start_search(const std::string& line, bool natural, bool no_move_a
   search_ = {};
   search_.active = true;
   search_.natural = natural;
-  search_.held = !natural && (line.find("infinite") != std::string::npos || line.find("ponder") != std::string::npos);
+  // A go on a position that is not valid is answered at once, infinite or
+  // not, so the lines after it are not ignored.
+  search_.held = position_valid_ && !natural &&
+                 (line.find("infinite") != std::string::npos || line.find("ponder") != std::string::npos);
   // A search that ends by itself is waited for half the time; anything
   // else is stopped after a while.
   search_.stop_at = natural && rng_.chance(0.5) ? after_ms(5000) : after_ms(rng_.below(natural ? 400 : 1500));
