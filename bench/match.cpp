@@ -212,6 +212,7 @@ struct EngineTotals {
   int slowest_game = 0, slowest_ply = 0;
   double slowest_clock_ms = 0;
   int under_one_second = 0;
+  int over_cap = 0;  // moves longer than a budget may ever allow, plus 200 ms for the pipe
   int ponder_searches = 0, ponderhits = 0, bad_ponder_moves = 0;
 };
 
@@ -244,6 +245,7 @@ void print_summary(const Settings& s, const std::vector<GameRecord>& games, cons
         e.share_sum += share;
         e.share_max = std::max(e.share_max, share);
         if (m.clock_ms < 1000) ++e.under_one_second;
+        if (m.elapsed_ms > std::max((m.clock_ms - 1000) / 4, 50.0) + 200) ++e.over_cap;
       }
     }
   }
@@ -263,8 +265,10 @@ void print_summary(const Settings& s, const std::vector<GameRecord>& games, cons
     }
     std::printf("\n");
     if (x.clock_moves)
-      std::printf("  time per move / clock left: mean %.2f%%, max %.2f%%; moves with under 1 s left: %d\n",
-                  100 * x.share_sum / x.clock_moves, 100 * x.share_max, x.under_one_second);
+      std::printf(
+          "  time per move / clock left: mean %.2f%%, max %.2f%%; moves with under 1 s left: %d; "
+          "over max((clock - 1 s) / 4, 50 ms) + 200 ms: %d\n",
+          100 * x.share_sum / x.clock_moves, 100 * x.share_max, x.under_one_second, x.over_cap);
     if (s.engines[e].ponder)
       std::printf("  ponder searches %d, ponderhits %d, unplayable ponder moves %d\n", x.ponder_searches, x.ponderhits,
                   x.bad_ponder_moves);
