@@ -203,6 +203,9 @@ class Session {
   // The model of the engine's state.
   Board position_;
   bool position_valid_ = true;
+  // Whether the last search could answer "no move": a repeat of its answer
+  // may too.
+  bool last_no_move_allowed_ = false;
   std::vector<OptionDecl> declared_;
   std::deque<Expectation> expected_;
   std::deque<Clock::time_point> isready_sent_;
@@ -236,7 +239,7 @@ void Session::send(const std::string& line, bool raw, bool permit) {
   // repeat the last search's move. Such an answer is allowed, not required,
   // and must be legal too.
   if (permit && stop_like && (prev_was_position_ || !required_pending()))
-    expected_.push_back({false, position_, position_valid_, false});
+    expected_.push_back({false, position_, position_valid_, last_no_move_allowed_});
   if (line == "isready") isready_sent_.push_back(child_.last_write()), ++totals_.isready;
   if (line == "stop" && search_.active && !search_.stop_sent)
     search_.stop_sent = true, search_.stop_sent_time = child_.last_write(), ++totals_.stops;
@@ -337,6 +340,7 @@ void Session::handle_bestmove(const std::string& line) {
 
 void Session::start_search(const std::string& line, bool natural, bool no_move_allowed) {
   expected_.push_back({true, position_, position_valid_, no_move_allowed});
+  last_no_move_allowed_ = no_move_allowed;
   search_ = {};
   search_.active = true;
   search_.natural = natural;
@@ -580,6 +584,7 @@ void Session::step_idle() {
     const std::string line = random_position_line(board, valid);
     position_ = board;
     position_valid_ = valid;
+    last_no_move_allowed_ = false;
     send(line);
   } else if (r < 45) {
     bool natural, held, no_move_allowed;
