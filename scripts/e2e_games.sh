@@ -19,6 +19,9 @@
 #   polyglot  one game at 10 s + 0.1 s with the engine's run command behind
 #             polyglot, against glaurung
 #   fuzz      fuzz_uci for 30 minutes against the sanitizer build, with
+#             replies bounded at 3 s ("isready") and 4 s ("stop": the sanitizer
+#             build polls its input once a node block, which at the "Low"
+#             engine priority on a busy machine can take over a second),
 #             searches kept busy and positions that are not valid
 # --quick shrinks the clocks (2+0.05, 4+0.1, movetime 50) and the fuzz run
 # (60 s) to try the plans out. Every opponent plays with one thread, a
@@ -164,7 +167,7 @@ if want fuzz; then
   else
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$bench/fuzz_uci" --engine "$fuzz_engine" --seconds "$fuzz_seconds" --busy --invalid \
-      --openings "$openings" --isready-ms 1000 --stop-ms 2000 >"$out/fuzz.txt" 2>"$out/fuzz.err"
+      --openings "$openings" --isready-ms 3000 --stop-ms 4000 >"$out/fuzz.txt" 2>"$out/fuzz.err"
     tail -3 "$out/fuzz.txt"
     failed=$(tail -1 "$out/fuzz.txt")
     [ "$failed" = 0 ] || faults=$((faults + 1))
