@@ -450,8 +450,12 @@ std::string Session::random_go(bool& natural, bool& held, bool& no_move_allowed)
       bool any = false;
       for (int i = rng_.between(1, 3); i > 0; --i) {
         if (!position_.legal_moves().empty() && rng_.chance(0.7)) {
-          w += " " + rng_.pick(position_.legal_moves()).text;
-          any = true;
+          const std::string move = rng_.pick(position_.legal_moves()).text;
+          w += " " + move;
+          // The engine searches no bishop promotion, and a rook or knight
+          // promotion only in some of its instances: a list of promotions
+          // other than to a queen may leave it nothing to search.
+          any = any || move.size() == 4 || move[4] == 'q';
         } else {
           w += " a1b4";
         }
