@@ -180,6 +180,11 @@ bool finish_search_protocol() {
 
 bool search_result_on_board = false;
 
+void accept_position_line(std::string_view line) {
+  position_command(line);
+  search_result_on_board = false;
+}
+
 void go_command(std::string_view line) {
   // Step 1: a position the search cannot take changes nothing.
   if (!position_is_valid()) {

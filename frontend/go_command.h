@@ -51,6 +51,11 @@ bool finish_search_protocol();
 // board is still the one the last search's best move belongs to.
 extern bool search_result_on_board;
 
+// An accepted position line (from the command loop or the timing test):
+// kept as the position line, which an aborted search restores, and set up;
+// the last search's move no longer belongs to the board.
+void accept_position_line(std::string_view line);
+
 // Runs one go line (the command loop calls it only while no search runs
 // and no best move is pending): "bestmove a1a1" for a position that is not
 // valid; otherwise the search-state reset, prepare_search, the instance's

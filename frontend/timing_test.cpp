@@ -1,12 +1,9 @@
 #include "frontend/timing_test.h"
 
-#include <cstring>
-
 #include "core/engine_records.h"
 #include "core/protocol_output.h"
 #include "frontend/go_command.h"
 #include "position/node_hook.h"
-#include "position/position_command.h"
 
 void write_timing_line(std::FILE* log, std::uint32_t elapsed_ms, const char* fen) {
   const std::uint32_t seconds = elapsed_ms / 1000;
@@ -21,15 +18,11 @@ void write_timing_summary(std::FILE* file, std::int32_t count, std::int32_t tota
 }
 
 std::uint32_t timing_test_position(const char* fen, std::FILE* log, std::int32_t& count) {
-  // Step 1: the position line is kept first, so that a search aborted by
-  // "stop" restores this position.
+  // Step 1: kept as the position line, so that a search aborted by "stop"
+  // restores this position.
   char line[INPUT_LINE_SIZE];
   std::snprintf(line, sizeof line, "position fen %s", fen);
-  std::memcpy(protocol_state.position_line, line, std::strlen(line) + 1);
-  set_position_from_command(line);
-  // As after any accepted position line: the last search's move no longer
-  // belongs to the board.
-  search_result_on_board = false;
+  accept_position_line(line);
   // Steps 2 and 3.
   char go[32];
   std::snprintf(go, sizeof go, "go depth %d", TIMING_TEST_DEPTH);

@@ -11,7 +11,6 @@
 #include "frontend/timing_test.h"
 #include "frontend/uci_options.h"
 #include "position/node_hook.h"
-#include "position/position_command.h"
 #include "search/best_move_report.h"
 #include "search/tt.h"
 
@@ -86,10 +85,7 @@ CommandOutcome execute_command(std::string_view line) {
   } else if (line.starts_with("ponderhit")) {
     ponderhit(prev);
   } else if (line.starts_with("position")) {
-    if (idle()) {
-      position_command(line);
-      search_result_on_board = false;
-    }
+    if (idle()) accept_position_line(line);
   } else if (line.starts_with("go")) {
     if (idle()) go_command(line);
   } else if (line.starts_with("tt")) {
