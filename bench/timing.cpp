@@ -91,11 +91,7 @@ int main(int argc, char** argv) {
       return refuse("usage: timing [--engine \"PROGRAM ARGS\"] [--positions K]");
     }
   }
-  std::vector<std::string> words;
-  {
-    std::istringstream in(engine);
-    for (std::string w; in >> w;) words.push_back(w);
-  }
+  std::vector<std::string> words = proc::split_command(engine);
   if (words.empty()) return refuse("--engine names no program");
 
   // The benchmark writes its two files into the working directory: a
