@@ -245,7 +245,7 @@ void print_summary(const Settings& s, const std::vector<GameRecord>& games, cons
         e.share_sum += share;
         e.share_max = std::max(e.share_max, share);
         if (m.clock_ms < 1000) ++e.under_one_second;
-        if (m.elapsed_ms > std::max((m.clock_ms - 1000) / 4, 50.0) + 200) ++e.over_cap;
+        if (m.elapsed_ms > match::budget_cap_ms(m.clock_ms) + 200) ++e.over_cap;
       }
     }
   }

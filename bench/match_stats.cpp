@@ -1,5 +1,6 @@
 #include "match_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -88,6 +89,8 @@ std::string GameClock::xboard_time_lines(Colour side) const {
   std::snprintf(buf, sizeof buf, "time %lld\notim %lld", cs(remaining_[side]), cs(remaining_[opposite(side)]));
   return buf;
 }
+
+double budget_cap_ms(double clock_ms) { return std::max((clock_ms - 1000) / 4, 50.0); }
 
 double elo_from_score(double score) {
   if (score <= 0) return -std::numeric_limits<double>::infinity();

@@ -70,6 +70,10 @@ struct ScoreEstimate {
   double elo_high = 0;  // at score + margin (may be +inf)
 };
 
+// The longest search the engine's budget may give with clock_ms left: a
+// quarter of the clock above one second, and never less than 50 ms.
+double budget_cap_ms(double clock_ms);
+
 ScoreEstimate estimate_score(int wins, int draws, int losses);
 // The logistic rating difference for a score (infinite at 0 and 1).
 double elo_from_score(double score);

@@ -27,6 +27,7 @@
 #include "eval/engine_tables.h"
 #include "frontend/go_command.h"
 #include "frontend/time_budget.h"
+#include "match_stats.h"
 #include "position/node_hook.h"
 #include "position/position_command.h"
 #include "tests/child_process.h"
@@ -38,7 +39,6 @@ using Clock = ChildProcess::Clock;
 
 constexpr double REPLY_BOUND_MS = 200;
 constexpr double MOVETIME_LOW_MS = 200, MOVETIME_HIGH_MS = 1200;
-constexpr double CAP_FLOOR_MS = 50;
 constexpr int DISPLAY_DIVISOR = 7;  // displayed nodes are counted moves / 7
 
 const char* const POSITIONS[] = {
@@ -192,8 +192,7 @@ int main(int argc, char** argv) {
     if (pick(0, 1)) go << " winc " << pick(0, 1000) << " binc " << pick(0, 1000);
     if (pick(0, 3) == 0) go << " movestogo " << pick(1, 40);
     const std::uint32_t maximum = time_maximum_for(position, go.str());
-    const double cap = std::max((own - 1000) / 4.0, CAP_FLOOR_MS);
-    if (maximum <= cap) ++capped;
+    if (maximum <= match::budget_cap_ms(own)) ++capped;
     engine.send(go.str());
     const double reply = engine.wait_for("bestmove", static_cast<int>(maximum) + 30000);
     over_maximum.values.push_back(reply - maximum);
