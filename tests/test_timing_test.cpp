@@ -26,13 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::SLOW;
 using test::UciPipe;
-
-#ifdef VANTOR_SANITIZED
-constexpr int SLOW = 10;
-#else
-constexpr int SLOW = 1;
-#endif
 
 // The field of a FEN: 0 placement, 1 side to move, 2 castling, 3 en passant.
 std::string fen_field(const char* fen, int index) {

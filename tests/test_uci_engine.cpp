@@ -21,13 +21,8 @@
 
 namespace {
 
+using test::SLOW;
 using test::UciPipe;
-
-#ifdef VANTOR_SANITIZED
-constexpr int SLOW = 10;  // the sanitizer build runs about this much slower
-#else
-constexpr int SLOW = 1;
-#endif
 
 std::string engine_path() { return VANTOR_ENGINE; }
 

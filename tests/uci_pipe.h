@@ -19,6 +19,13 @@
 
 namespace test {
 
+// Scales the reply timeouts of tests that drive the engine itself.
+#ifdef VANTOR_SANITIZED
+inline constexpr int SLOW = 10;  // the sanitizer build runs about this much slower
+#else
+inline constexpr int SLOW = 1;
+#endif
+
 class UciPipe {
  public:
   using Clock = proc::ChildProcess::Clock;
