@@ -52,7 +52,7 @@ int zw_in_check(int beta, int depth, PlyRecord& rec, std::uint32_t flags) {
   PlyRecord& child = child_of(rec);
 
   // Step 6.
-  if (fifty_move_draw_in_check<M, Us>(evasions, count, child)) return DRAW_SCORE;
+  if (fifty_move_draw_in_check<M, Us>(evasions, count, targets, rec, child)) return DRAW_SCORE;
 
   // Step 7. A forced reply and a checking evasion cost half a ply, the
   // others a ply; with depth left, those after the first two of the ordered

@@ -184,16 +184,32 @@ inline bool fifty_move_draw() {
     return false;
 }
 
-// The fifty-move rule of a node in check, once its evasions are listed:
-// past 100 a draw; at exactly 100 a draw only when one of the evasions is
-// legal, so that a mate given on the hundredth reversible half-move stands.
+// Whether the side in check has a legal evasion at all: every evasion is
+// listed and tried (child is scratch). Kept out of line: only the
+// fifty-move test at exactly 100 asks, and the nodes' frames stay small.
 template <MaterialClass M, Colour Us>
-inline bool fifty_move_draw_in_check(const ScoredMove* evasions, int count, PlyRecord& child) {
+[[gnu::noinline]] bool any_legal_evasion(const PlyRecord& rec, PlyRecord& child) {
+  ScoredMove all[EVASION_LIST_MAX];
+  const int count = generate_evasions<M, Us>(all, ~attacks_by<opposite(Us)>(rec), ~Bitboard{0});
+  return any_legal_move<M, Us>(all, count, child);
+}
+
+// The fifty-move rule of a node in check, once its evasions are listed
+// (onto targets, all squares or only the enemy men): past 100 a draw; at
+// exactly 100 a draw only when the side has a legal evasion, so that a
+// mate given on the hundredth reversible half-move stands. A node that
+// listed only its capturing evasions looks at the others before it
+// refuses the draw: a king move may be legal where every capture is not.
+template <MaterialClass M, Colour Us>
+inline bool fifty_move_draw_in_check(const ScoredMove* evasions, int count, Bitboard targets, const PlyRecord& rec,
+                                     PlyRecord& child) {
   if constexpr (RULES<M>.fifty_move_rule) {
     if (g_position.rule50 > 100) return true;
-    return g_position.rule50 == 100 && any_legal_move<M, Us>(evasions, count, child);
+    if (g_position.rule50 < 100) return false;
+    if (any_legal_move<M, Us>(evasions, count, child)) return true;
+    return targets != ~Bitboard{0} && any_legal_evasion<M, Us>(rec, child);
   } else {
-    (void)evasions, (void)count, (void)child;
+    (void)evasions, (void)count, (void)targets, (void)rec, (void)child;
     return false;
   }
 }

@@ -46,10 +46,7 @@ int search_pv(int alpha, int beta, int depth, bool in_check, PlyRecord& rec) {
     if constexpr (RULES<M>.fifty_move_rule) {
       if (g_position.rule50 > 100) return DRAW_SCORE;
       // The last record has no child record to try an evasion on.
-      if (g_position.rule50 == 100 && !on_last_record(rec)) {
-        const int count = generate_evasions<M, Us>(picker.evasions, ~attacks_by<Them>(rec), ~Bitboard{0});
-        if (fifty_move_draw_in_check<M, Us>(picker.evasions, count, child)) return DRAW_SCORE;
-      }
+      if (g_position.rule50 == 100 && !on_last_record(rec) && any_legal_evasion<M, Us>(rec, child)) return DRAW_SCORE;
     }
   } else if (fifty_move_draw<M>()) {
     return DRAW_SCORE;

@@ -222,7 +222,7 @@ int qsearch_in_check(int alpha, int beta, int qdepth, PlyRecord& rec) {
   PlyRecord& child = child_of(rec);
 
   // Step 6.
-  if (fifty_move_draw_in_check<M, Us>(evasions, count, child)) return DRAW_SCORE;
+  if (fifty_move_draw_in_check<M, Us>(evasions, count, targets, rec, child)) return DRAW_SCORE;
 
   // Step 7. Of several evasions the biggest captures go first, and the line
   // shortens; a forced reply keeps the level.

@@ -314,6 +314,34 @@ TEST(InCheckNodes, FiftyMovesNeedALegalEvasionToDraw) {
   EXPECT_NE(h.search_pv(-31000, 31000, 4, true), DRAW_SCORE);
 }
 
+// Far below the bound the shallow and quiescence nodes in check list only
+// the evasions that capture; at exactly 100 the draw still hangs on every
+// evasion the side has. Here the one capture listed (Bxd6) is pinned, but
+// the king can step aside; in the pinned mate nothing is legal, so the
+// evaluation's floor (-200 + 10) stands.
+TEST(InCheckNodes, RestrictedNodesLookAtEveryEvasionForTheFiftyMoveDraw) {
+  constexpr const char* PINNED_CAPTURE = "4k3/8/3N4/4b3/8/8/8/4R2K b - -";
+  struct Case {
+    const char* fen;
+    std::uint32_t rule50;
+    int expected;
+  };
+  const Case cases[] = {
+      {PINNED_CAPTURE, 99, -190}, {PINNED_CAPTURE, 100, DRAW_SCORE}, {PINNED_CAPTURE, 101, DRAW_SCORE},
+      {PINNED_ESCAPE, 99, -190},  {PINNED_ESCAPE, 100, DRAW_SCORE},  {PINNED_MATE, 100, -190},
+  };
+  for (const Case& c : cases) {
+    auto set_up = [&] {
+      auto h = std::make_unique<SearchHarness<GENERAL>>(c.fen, 3);
+      h->set_rule50(c.rule50);
+      h->record().static_eval = -200;
+      return h;
+    };
+    EXPECT_EQ(set_up()->search_zw_shallow_in_check(0, 3), c.expected) << c.fen << " at " << c.rule50;
+    EXPECT_EQ(set_up()->qsearch_in_check(-1, 0, 0), c.expected) << c.fen << " at " << c.rule50;
+  }
+}
+
 // Of several evasions the first two lose a ply, the later ones two: seen in
 // the depths their children store (all fail high for the node's opponent).
 TEST(ZeroWindowSearchInCheck, LateEvasionsAreReduced) {
