@@ -69,7 +69,7 @@ int list_candidate_moves(const PlyRecord& rec, bool in_check) {
 }
 
 template <MaterialClass M, Colour Us>
-int list_root_moves(bool in_check) {
+int list_root_moves(bool in_check, int& legal_count) {
   constexpr Colour Them = opposite(Us);
   PlyRecord& child = search_stack[2];
 
@@ -81,6 +81,7 @@ int list_root_moves(bool in_check) {
   // nothing would catch the abort yet.
   const bool filtered = search_request.search_moves[0] != 0;
   int count = 0;
+  legal_count = 0;
   for (int i = 0; root_moves[i] != MOVE_NONE; ++i) {
     const Move m = root_moves[i];
     keep_node_hook_inert();
@@ -90,7 +91,9 @@ int list_root_moves(bool in_check) {
     if constexpr (Them == BLACK) child.static_eval = -child.static_eval;
     const bool legal = !king_attacked<Us>(child);
     unmake_move<M, Us>(m, undo);
-    if (legal && (!filtered || is_search_move<M>(m))) root_moves[count++] = m;
+    if (!legal) continue;
+    ++legal_count;
+    if (!filtered || is_search_move<M>(m)) root_moves[count++] = m;
   }
   root_moves[count] = MOVE_NONE;
 
@@ -194,8 +197,8 @@ bool deepening_ends(int k, int count) {
 #define INSTANTIATE(M)                                                 \
   template int list_candidate_moves<M, WHITE>(const PlyRecord&, bool); \
   template int list_candidate_moves<M, BLACK>(const PlyRecord&, bool); \
-  template int list_root_moves<M, WHITE>(bool);                        \
-  template int list_root_moves<M, BLACK>(bool);                        \
+  template int list_root_moves<M, WHITE>(bool, int&);                  \
+  template int list_root_moves<M, BLACK>(bool, int&);                  \
   template std::uint32_t root_sort_key<M>(int, int);                   \
   template bool deepening_ends<M>(int, int);
 VANTOR_FOR_EACH_MATERIAL_CLASS(INSTANTIATE)

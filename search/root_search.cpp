@@ -212,10 +212,12 @@ void root_search() {
   const bool in_check = king_attacked<Us>(root);
 
   // Step 5-7.
-  const int count = list_root_moves<M, Us>(in_check);
+  int legal_count;
+  const int count = list_root_moves<M, Us>(in_check, legal_count);
   // A mated root shows as mated (mate 0), not as an even score; a
-  // stalemate stays 0.
-  if (count == 0 && in_check) best_score = -MATE_SCORE;
+  // stalemate stays 0, and so does a root whose search moves match none
+  // of its legal moves: the side is not mated for that.
+  if (legal_count == 0 && in_check) best_score = -MATE_SCORE;
 
   // Step 8. From here a node block may abandon the search.
   try {

@@ -70,9 +70,10 @@ int list_candidate_moves(const PlyRecord& rec, bool in_check);
 // Preparation steps 5 to 7 for side Us, with the root record
 // (search_stack[1]) already evaluated: the legal root moves into
 // root_moves (0-terminated), the search-move filter, the single-move depth
-// limit and the default best move. Returns the number of moves.
+// limit and the default best move. Returns the number of moves kept;
+// legal_count gets the number of legal moves before the search-move filter.
 template <MaterialClass M, Colour Us>
-int list_root_moves(bool in_check);
+int list_root_moves(bool in_check, int& legal_count);
 
 // Orders the count root moves before the first iteration: the hash move
 // first, then captures (bigger victims, then smaller movers), then the

@@ -25,9 +25,10 @@ using test::mv;
 constexpr MaterialClass GENERAL = MATERIAL_CLASS_GENERAL;
 
 // The root list of instance m for the position line, as preparation steps
-// 4 to 7 build it.
+// 4 to 7 build it; legal_count, when given, gets what the list counted as
+// legal before the search moves filtered it.
 std::vector<Move> root_list(const std::string& line, MaterialClass m = GENERAL,
-                            const std::vector<std::string>& search_moves = {}) {
+                            const std::vector<std::string>& search_moves = {}, int* legal_count = nullptr) {
   test::prepare_root_test(line);
   EXPECT_TRUE(position_is_valid()) << line;
   for (std::size_t i = 0; i < search_moves.size(); ++i)
@@ -36,7 +37,10 @@ std::vector<Move> root_list(const std::string& line, MaterialClass m = GENERAL,
   const int count = dispatch_instance(m, side_to_move, [&]<MaterialClass M, Colour Us>() {
     PlyRecord& root = search_stack[1];
     evaluate_node<M>(Us, root);
-    return list_root_moves<M, Us>(king_attacked<Us>(root));
+    int legal = 0;
+    const int n = list_root_moves<M, Us>(king_attacked<Us>(root), legal);
+    if (legal_count != nullptr) *legal_count = legal;
+    return n;
   });
   EXPECT_TRUE(test::same_position(g_position, before));
   return std::vector<Move>(root_moves, root_moves + count);
@@ -85,7 +89,10 @@ TEST_F(RootList, SearchMovesKeepOnlyTheNamedLegalMoves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<Move> list = root_list(c.line, c.instance, c.search_moves);
+    int legal_count = -1;
+    const std::vector<Move> list = root_list(c.line, c.instance, c.search_moves, &legal_count);
+    // The filter leaves the count of the side's legal moves as it was.
+    EXPECT_EQ(static_cast<std::size_t>(legal_count), root_list(c.line, c.instance).size());
     std::vector<std::string> texts;
     for (Move m : list) texts.push_back(test::move_text(m));
     std::vector<std::string> expected = c.kept;
@@ -118,7 +125,9 @@ TEST_F(RootList, SingleMoveDepthLimitAndDefaultBestMove) {
     const std::vector<Move> list = dispatch_instance(GENERAL, side_to_move, [&]<MaterialClass M, Colour Us>() {
       PlyRecord& root = search_stack[1];
       evaluate_node<M>(Us, root);
-      const int n = list_root_moves<M, Us>(king_attacked<Us>(root));
+      int legal_count;
+      const int n = list_root_moves<M, Us>(king_attacked<Us>(root), legal_count);
+      EXPECT_EQ(legal_count, n);
       return std::vector<Move>(root_moves, root_moves + n);
     });
     EXPECT_EQ(list.size(), c.moves);

@@ -303,6 +303,7 @@ TEST_F(WholeSearch, MatedAndStalematedRoots) {
     MaterialClass instance;
     int iterations;
     const char* closing;
+    const char* search_move = nullptr;
   };
   const Case cases[] = {
       // Mated: shown as mate 0, and the mate ends the deepening.
@@ -314,11 +315,19 @@ TEST_F(WholeSearch, MatedAndStalematedRoots) {
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - -", GENERAL, 8, "info depth 1 score cp 0 nodes 8 pv a1a1\n"},
       {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - -", MATERIAL_CLASS_QUEENS, 8,
        "info depth 1 score cp 0 nodes 8 pv a1a1\n"},
+      // In check with three king moves, but the one search move is none of
+      // them: no move to search, yet no mate either (White's three tries
+      // at the root count as nodes).
+      {"position fen 4k3/8/8/8/8/8/4r3/4K3 w - -", GENERAL, 8, "info depth 1 score cp 0 nodes 9 pv a1a1\n", "a2a3"},
+      {"position fen 4k3/8/8/8/8/8/4r3/4K3 w - -", MATERIAL_CLASS_ROOKS, 8, "info depth 1 score cp 0 nodes 9 pv a1a1\n",
+       "a2a3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const SearchRun run =
-        run_search(c.line, c.instance, [] { search_request.time_target = search_request.time_maximum = 10000; });
+    const SearchRun run = run_search(c.line, c.instance, [&] {
+      search_request.time_target = search_request.time_maximum = 10000;
+      if (c.search_move != nullptr) search_request.search_moves[0] = parse_move_text(c.search_move);
+    });
     expect_line_shapes(run);
     EXPECT_EQ(run.iterations, c.iterations);
     const std::vector<Line> closing = lines_starting(run, "info depth 1 score ");
