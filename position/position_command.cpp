@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/engine_records.h"
+#include "core/protocol_output.h"
 #include "position/fen.h"
 #include "position/legal_moves.h"
 #include "position/position.h"
@@ -13,6 +14,9 @@ namespace {
 // A line ends at its terminating zero: the stored copy is re-run as a C
 // string after an aborted search, so nothing past a zero byte may count.
 std::string_view up_to_terminator(std::string_view line) { return line.substr(0, line.find('\0')); }
+
+// The most of a move text an "info string" repeats back.
+constexpr std::size_t MOVE_TEXT_SHOWN = 16;
 
 bool square_from_text(char file, char rank, Square& s) {
   if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return false;
@@ -43,7 +47,7 @@ InputMove parse_move_text(std::string_view text) {
   return move;
 }
 
-void set_position_from_command(std::string_view line) {
+std::size_t set_position_from_command(std::string_view line) {
   line = up_to_terminator(line);
   const std::size_t f = line.find("fen");
   const std::size_t m = line.find("moves");
@@ -64,18 +68,28 @@ void set_position_from_command(std::string_view line) {
     set_position_fen(fen);
   }
 
+  std::size_t not_played = std::string_view::npos;
   if (m != std::string_view::npos) {
     std::size_t p = m + 6;
     // Moves come in steps of five characters with any blanks between them.
     while (p < line.size() && line[p] == ' ') ++p;
     while (p < line.size()) {
-      const InputMove move = parse_move_text(line.substr(p));
-      if (move == INPUT_MOVE_UNREADABLE) break;
+      InputMove move = parse_move_text(line.substr(p));
+      if (move == INPUT_MOVE_UNREADABLE) {
+        not_played = p;
+        break;
+      }
+      // Only a pawn promotes: on any other man the letter means nothing,
+      // and the move stands without it.
+      if (type_of(g_position.board[(move >> 6) & 63]) != PAWN) move &= ~INPUT_PROMOTION_MASK;
       // A move the game cannot have had (an illegal one, or any move in a
       // position that is not valid) ends the list like unreadable text: the
       // engine must not search a position that is not the controller's.
       init_position_from_board(g_position);
-      if (!input_move_is_legal(move) || !apply_position_move(move)) break;
+      if (!input_move_is_legal(move) || !apply_position_move(move)) {
+        not_played = p;
+        break;
+      }
       if (p + 4 >= line.size()) break;
       p += 5;
       while (p < line.size() && line[p] == ' ') ++p;
@@ -83,6 +97,7 @@ void set_position_from_command(std::string_view line) {
   }
 
   init_position_from_board(g_position);
+  return not_played;
 }
 
 void position_command(std::string_view line) {
@@ -92,5 +107,16 @@ void position_command(std::string_view line) {
   line = line.substr(0, std::min<std::size_t>(line.size(), INPUT_LINE_SIZE - 1));
   std::memcpy(protocol_state.position_line, line.data(), line.size());
   protocol_state.position_line[line.size()] = '\0';
-  set_position_from_command(line);
+  const std::size_t not_played = set_position_from_command(line);
+  if (not_played != std::string_view::npos) {
+    // The controller believes every move was played: tell it where the
+    // engine's board stopped. The move text is named up to its blank, short
+    // and printable, whatever the line held there.
+    char text[MOVE_TEXT_SHOWN + 1];
+    std::size_t n = 0;
+    for (std::size_t i = not_played; i < line.size() && line[i] != ' ' && n < MOVE_TEXT_SHOWN; ++i)
+      text[n++] = line[i] > ' ' && line[i] < 0x7F ? line[i] : '?';
+    text[n] = '\0';
+    send_line("info string position: move %s cannot be played; the moves before it stand\n", text);
+  }
 }

@@ -1,6 +1,7 @@
 // The `position` command: its line, its set-up and its move texts.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "position/protocol_move.h"
@@ -19,10 +20,13 @@ InputMove parse_move_text(std::string_view text);
 // text after "fen" (up to "moves"), then the moves after "moves" until the
 // first that cannot be read, is not a legal move of the position reached
 // (every move of a position that is not valid is such a move) or cannot be
-// played.
-void set_position_from_command(std::string_view line);
+// played. A promotion letter on a move by a man other than a pawn is
+// ignored. Returns the offset in line of the first move text not played,
+// or std::string_view::npos when every move was played. Sends nothing.
+std::size_t set_position_from_command(std::string_view line);
 
 // The `position` handler's part of this command: cuts the line at its first
 // zero byte, strips its end (and a bare trailing " moves"), saves it in
-// protocol_state.position_line and sets the position up from it.
+// protocol_state.position_line and sets the position up from it. When move
+// text is left that was not played, one "info string" line names it.
 void position_command(std::string_view line);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine_records.h"
+#include "output_capture.h"
 #include "position/fen.h"
 #include "position/move_text.h"
 #include "position/position_check.h"
@@ -128,37 +129,60 @@ TEST(SetPositionFromCommand, MovesSetKeysRightsAndSpecialMoves) {
 }
 
 // A move that is not legal in the position the list has reached ends the
-// list there, as unreadable text does; the moves before it stand. So the
-// engine never searches a position the game cannot have reached.
+// list there, as unreadable text does; the moves before it stand, and the
+// first move text not played is named. So the engine never searches a
+// position the game cannot have reached.
 TEST(SetPositionFromCommand, IllegalMoveEndsTheList) {
   struct Case {
     const char* line;
     const char* same_as;
+    const char* not_played;  // nullptr: every move was played
   };
   const Case cases[] = {
-      {"position startpos moves e2e5", "position startpos"},  // no pawn jumps three
-      {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e4", "position startpos moves e2e4 e7e5 e1e2 e8e7"},
-      {"position startpos moves e2e4 e2e4", "position startpos moves e2e4"},            // the other side's turn
-      {"position startpos moves g1f3 g8f6 e1g1", "position startpos moves g1f3 g8f6"},  // castling through men
-      {"position fen 4k3/8/8/8/8/8/8/R3K2R w - - moves e1g1", "position fen 4k3/8/8/8/8/8/8/R3K2R w - -"},  // no right
+      {"position startpos moves e2e5", "position startpos", "e2e5"},  // no pawn jumps three
+      {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e4", "position startpos moves e2e4 e7e5 e1e2 e8e7", "e2e4"},
+      {"position startpos moves e2e4 e2e4", "position startpos moves e2e4", "e2e4"},            // the other side's turn
+      {"position startpos moves g1f3 g8f6 e1g1", "position startpos moves g1f3 g8f6", "e1g1"},  // through men
+      {"position fen 4k3/8/8/8/8/8/8/R3K2R w - - moves e1g1", "position fen 4k3/8/8/8/8/8/8/R3K2R w - -",
+       "e1g1"},  // no right
       {"position fen 4k3/8/8/8/8/8/8/R3K2R w K - moves e1g1 e8d8",
-       "position fen 4k3/8/8/8/8/8/8/R4RK1 b - - moves e8d8"},
-      {"position fen 4k3/8/8/8/8/8/8/4K2r w - - moves e1f1", "position fen 4k3/8/8/8/8/8/8/4K2r w - -"},  // into check
-      {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1d1", "position fen 4k3/8/8/8/8/8/3r4/4K3 w - -"},
-      {"position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - - moves d2d4",
-       "position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - -"},  // pinned
-      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 moves e5d6", "position fen 4k3/8/3P4/8/8/8/8/4K3 b - -"},
-      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - - moves e5d6", "position fen 4k3/8/8/3pP3/8/8/8/4K3 w - -"},  // no ep
+       "position fen 4k3/8/8/8/8/8/8/R4RK1 b - - moves e8d8", nullptr},
+      {"position fen 4k3/8/8/8/8/8/8/4K2r w - - moves e1f1", "position fen 4k3/8/8/8/8/8/8/4K2r w - -",
+       "e1f1"},  // into check
+      {"position fen 4k3/8/8/8/8/8/3r4/4K3 w - - moves e1d1", "position fen 4k3/8/8/8/8/8/3r4/4K3 w - -", "e1d1"},
+      {"position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - - moves d2d4", "position fen 4k3/8/8/8/1b6/8/3P4/4K3 w - -",
+       "d2d4"},  // pinned
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 moves e5d6", "position fen 4k3/8/3P4/8/8/8/8/4K3 b - -", nullptr},
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - - moves e5d6", "position fen 4k3/8/8/3pP3/8/8/8/4K3 w - -",
+       "e5d6"},  // no ep
       // Every move of a position that is not valid stops the list.
-      {"position fen 4k3/8/8/8/8/8/8/8 w - - moves e8d8", "position fen 4k3/8/8/8/8/8/8/8 w - -"},
-      {"position fen garbage moves e2e4", "position fen garbage"},
+      {"position fen 4k3/8/8/8/8/8/8/8 w - - moves e8d8", "position fen 4k3/8/8/8/8/8/8/8 w - -", "e8d8"},
+      {"position fen garbage moves e2e4", "position fen garbage", "e2e4"},
+      // Only a pawn promotes: a letter on another man's move is ignored.
+      {"position startpos moves e2e4 e7e5 b1c3q", "position startpos moves e2e4 e7e5 b1c3", nullptr},
+      {"position startpos moves e2e4 e7e5 b1c3n g8f6", "position startpos moves e2e4 e7e5 b1c3 g8f6", nullptr},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - moves e1g1r", "position fen r3k2r/8/8/8/8/8/8/R4RK1 b kq -",
+       nullptr},
+      // A pawn's letter must name its promotion, in lower case.
+      {"position startpos moves e2e4q", "position startpos", "e2e4q"},
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - moves a7a8Q", "position fen 4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8Q"},
+      // Text that names no move.
+      {"position startpos moves e2e4 e7", "position startpos moves e2e4", "e7"},
+      {"position startpos moves e2e4 z9z9 d7d5", "position startpos moves e2e4", "z9z9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     set_position_from_command(c.same_as);
     const std::string expected = position_to_fen();
-    set_position_from_command(c.line);
+    const std::string_view line = c.line;
+    const std::size_t stop = set_position_from_command(line);
     EXPECT_EQ(position_to_fen(), expected);
+    if (c.not_played == nullptr) {
+      EXPECT_EQ(stop, std::string_view::npos);
+    } else {
+      ASSERT_LT(stop, line.size());
+      EXPECT_EQ(line.substr(stop, line.find(' ', stop) - stop), c.not_played);
+    }
   }
   // The played prefix keeps its key history, so repetitions still count.
   set_position_from_command("position startpos moves g1f3 g8f6 f3g1 f6g8 e2e5");
@@ -182,6 +206,38 @@ TEST(PositionCommand, StoresTheStrippedLine) {
   const Position first = g_position;
   set_position_from_command(protocol_state.position_line);
   EXPECT_TRUE(test::same_position(g_position, first));
+}
+
+// The handler says where its board stopped when move text was left over,
+// in one line naming the first text not played (printable, at most 16
+// characters); a replay of the stored line says nothing.
+TEST(PositionCommand, NamesTheFirstMoveNotPlayed) {
+  struct Case {
+    const char* line;
+    const char* reply;  // "" for none
+  };
+  const Case cases[] = {
+      {"position startpos moves e2e4 e7e5", ""},
+      {"position startpos moves e2e4 e7e5 b1c3q", ""},
+      {"position startpos moves", ""},
+      {"position startpos moves e2e4 e2e4 d7d5",
+       "info string position: move e2e4 cannot be played; the moves before it stand\n"},
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - moves a7a8Q",
+       "info string position: move a7a8Q cannot be played; the moves before it stand\n"},
+      {"position startpos moves e2e4 e7e5 zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz",
+       "info string position: move zzzzzzzzzzzzzzzz cannot be played; the moves before it stand\n"},
+      {"position startpos moves e2e4 e7\te5",
+       "info string position: move e7?e5 cannot be played; the moves before it stand\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::OutputCapture out;
+    position_command(c.line);
+    EXPECT_EQ(out.text(), c.reply);
+    out.clear();
+    set_position_from_command(protocol_state.position_line);
+    EXPECT_TRUE(out.writes().empty());
+  }
 }
 
 // A line ends at its terminating zero, as the stored copy does when it is

@@ -248,6 +248,50 @@ int best_moves_in(const std::vector<std::string>& lines) {
       std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("bestmove"); }));
 }
 
+// A move list the engine cannot play to its end is cut where it stops, and
+// one line says so; a promotion letter on a piece's move is no reason to
+// stop, so the side to move stays the controller's.
+TEST(UciEngine, PositionLineCutWhereItsMovesStop) {
+  UciPipe engine(engine_path());
+  engine.write_line("position startpos moves e2e4 e7e5 b1c3q");
+  EXPECT_EQ(lines_until_ready(engine), std::vector<std::string>{"readyok"});
+  const std::string move = search(engine, {"go depth 3"});
+  EXPECT_TRUE(is_legal(move, "position startpos moves e2e4 e7e5 b1c3")) << "bestmove " << move;
+
+  engine.write_line("position startpos moves e2e4 e7e5 g1f3 b8c6 e1g1 g8f6");
+  EXPECT_EQ(lines_until_ready(engine),
+            (std::vector<std::string>{"info string position: move e1g1 cannot be played; the moves before it stand",
+                                      "readyok"}));
+  const std::string cut = search(engine, {"go depth 3"});
+  EXPECT_TRUE(is_legal(cut, "position startpos moves e2e4 e7e5 g1f3 b8c6")) << "bestmove " << cut;
+}
+
+// A side in check whose search moves name none of its legal moves is not
+// mated: the search has nothing to do, scores 0 and answers a1a1.
+TEST(UciEngine, SearchMovesMatchingNoLegalMoveInCheck) {
+  UciPipe engine(engine_path());
+  engine.write_line("position fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
+  engine.write_line("go depth 3 searchmoves a2a3");
+  const auto reply = engine.read_until("bestmove", 10000 * SLOW);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->back(), "bestmove a1a1");
+  bool scored = false;
+  for (const std::string& l : *reply) {
+    EXPECT_EQ(l.find(" mate "), std::string::npos) << l;
+    scored = scored || l.find(" score cp 0 ") != std::string::npos;
+  }
+  EXPECT_TRUE(scored);
+  // The real mate still shows as one.
+  engine.write_line("position fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1");
+  engine.write_line("go depth 3");
+  const auto mate = engine.read_until("bestmove", 10000 * SLOW);
+  ASSERT_TRUE(mate.has_value());
+  EXPECT_EQ(mate->back(), "bestmove a1a1");
+  bool shown = false;
+  for (const std::string& l : *mate) shown = shown || l.find(" score mate 0 ") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
 // A search held for "stop" or "ponderhit" reports once, when told.
 TEST(UciEngine, HeldSearchesReportOnce) {
   struct Case {
