@@ -3,8 +3,11 @@
 // state each leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/engine_records.h"
@@ -56,17 +59,146 @@ TEST_F(UciCommands, UciReplyIsTheTwentyNineLines) {
   }
 }
 
-// Every handler: its reply byte for byte (or none) and what it stored.
+// Every field a handler writes, each away from its start-up value, so that
+// a line storing the start-up value still has something to change. The
+// cache is allocated at its size by the test, like the start-up one.
+Settings contrary_settings() {
+  Settings s;
+  s.tb_cache_bytes = 3u << 20;
+  s.tb_probe_depth = TB_USAGE_NEVER;
+  s.tb_never = true;
+  test::put_text(s.tb_path, "/earlier tables");
+  s.tb_max_men = 5;
+  s.engine_priority = ENGINE_PRIORITY_LOW;
+  s.cpu_usage = 37;
+  s.display_current_move = false;
+  s.compensate_lost_time = false;
+  s.uci_elo = 1750;
+  s.multi_pv = 7;
+  s.rate_of_play = RATE_OF_PLAY_ULTRAFAST;
+  s.time_usage = TIME_USAGE_CONSTANT;
+  s.emergency_time_buffer = TIME_BUFFER_LARGE;
+  s.outlook = OUTLOOK_VERY_PESSIMISTIC;
+  s.display_draw_scores = s.show_refutations = s.win_percentage_to_hash_usage = s.display_pv_tips = true;
+  s.limit_strength = s.server_buffer = s.analyse_mode = s.preserve_analysis = true;
+  test::put_text(s.opponent, "An Earlier Opponent");
+  return s;
+}
+
+std::string as_text(bool b) { return b ? "true" : "false"; }
+std::string as_text(std::int32_t n) { return std::to_string(n); }
+std::string as_text(std::uint32_t n) { return std::to_string(n); }
+template <std::size_t N>
+std::string as_text(const char (&text)[N]) {
+  return '"' + std::string(text, strnlen(text, N)) + '"';
+}
+std::string as_text(const void* buffer) {
+  if (buffer == nullptr) return "no buffer";
+  if (buffer == test::ANY_NEW_BUFFER) return "a new buffer";
+  char address[32];
+  std::snprintf(address, sizeof address, "buffer %p", buffer);
+  return address;
+}
+
+struct SettingsField {
+  const char* name;
+  std::string (*text)(const Settings&);
+};
+// clang-format off
+#define SETTINGS_FIELD(f) {#f, [](const Settings& s) { return as_text(s.f); }}
+// clang-format on
+// Every field of Settings; one left out here goes unchecked.
+const SettingsField SETTINGS_FIELDS[] = {
+    SETTINGS_FIELD(tb_cache_bytes),
+    SETTINGS_FIELD(tb_cache_buffer),
+    SETTINGS_FIELD(tb_probe_depth),
+    SETTINGS_FIELD(tb_never),
+    SETTINGS_FIELD(tb_path),
+    SETTINGS_FIELD(tb_max_men),
+    SETTINGS_FIELD(engine_priority),
+    SETTINGS_FIELD(cpu_usage),
+    SETTINGS_FIELD(display_current_move),
+    SETTINGS_FIELD(compensate_lost_time),
+    SETTINGS_FIELD(uci_elo),
+    SETTINGS_FIELD(multi_pv),
+    SETTINGS_FIELD(rate_of_play),
+    SETTINGS_FIELD(time_usage),
+    SETTINGS_FIELD(emergency_time_buffer),
+    SETTINGS_FIELD(outlook),
+    SETTINGS_FIELD(display_draw_scores),
+    SETTINGS_FIELD(show_refutations),
+    SETTINGS_FIELD(win_percentage_to_hash_usage),
+    SETTINGS_FIELD(display_pv_tips),
+    SETTINGS_FIELD(limit_strength),
+    SETTINGS_FIELD(server_buffer),
+    SETTINGS_FIELD(analyse_mode),
+    SETTINGS_FIELD(preserve_analysis),
+    SETTINGS_FIELD(opponent),
+};
+#undef SETTINGS_FIELD
+
+// The first field in which the settings differ from the expected ones, by
+// name and both values; empty when they agree.
+std::string first_difference(const Settings& actual, Settings expected) {
+  if (expected.tb_cache_buffer == test::ANY_NEW_BUFFER && actual.tb_cache_buffer != nullptr)
+    expected.tb_cache_buffer = actual.tb_cache_buffer;
+  for (const SettingsField& f : SETTINGS_FIELDS) {
+    if (f.text(actual) != f.text(expected))
+      return std::string(f.name) + " is " + f.text(actual) + ", not " + f.text(expected);
+  }
+  return "";
+}
+
+// Every handler: its reply byte for byte (or none), the field it writes,
+// and no other, from the start-up settings and from the contrary ones.
 TEST_F(UciCommands, SetoptionHandlers) {
-  for (const test::OptionCase& c : test::option_cases()) {
-    SCOPED_TRACE(c.line.substr(0, 80));
-    reset_front_end();
-    ASSERT_TRUE(init_tb_cache());
-    OutputCapture out;
-    execute_command(c.line);
-    EXPECT_EQ(out.text(), c.reply);
-    EXPECT_LE(out.writes().size(), 1u);
-    EXPECT_TRUE(c.holds());
+  const Settings contrary = contrary_settings();
+  for (const SettingsField& f : SETTINGS_FIELDS) {
+    if (std::string_view(f.name) != "tb_cache_buffer") {
+      EXPECT_NE(f.text(contrary), f.text(Settings{})) << f.name;
+    }
+  }
+  for (const bool from_contrary : {false, true}) {
+    const Settings start = from_contrary ? contrary : Settings{};
+    for (const test::OptionCase& c : test::option_cases()) {
+      SCOPED_TRACE((from_contrary ? "from the contrary settings: " : "from the start-up settings: ") +
+                   c.line.substr(0, 80));
+      reset_front_end();
+      settings = start;
+      ASSERT_TRUE(set_tb_cache_size(static_cast<std::int32_t>(start.tb_cache_bytes >> 20)));
+      Settings expected = settings;
+      c.effect(expected);
+      OutputCapture out;
+      execute_command(c.line);
+      EXPECT_EQ(out.text(), c.reply);
+      EXPECT_LE(out.writes().size(), 1u);
+      EXPECT_EQ(first_difference(settings, expected), "");
+      EXPECT_EQ(test::tt_size_mb(), c.table_mb);
+    }
+  }
+}
+
+// Runs one Engine Priority line and ends the process: status 0 when the
+// line stored its value, starting from another, and gave its reply (and at
+// most a refusal of the system after it).
+[[noreturn]] void run_priority_line(const test::PriorityCase& c) {
+  settings.engine_priority = c.stored % 3 + 1;  // the next of 1, 2, 3
+  OutputCapture out;
+  execute_command(c.line);
+  const std::vector<std::string>& w = out.writes();
+  const bool replied =
+      !w.empty() && w[0] == c.reply && (w.size() == 1 || (w.size() == 2 && w[1].starts_with("info string ")));
+  if (settings.engine_priority != c.stored || !replied)
+    std::fprintf(stderr, "stored %d, replied \"%s\"\n", settings.engine_priority, out.text().c_str());
+  std::_Exit(settings.engine_priority == c.stored && replied ? 0 : 1);
+}
+
+// The handler also sets the process priority, which an unprivileged
+// process cannot raise again: each line runs in a child process.
+TEST_F(UciCommands, EnginePriorityStoresItsValue) {
+  for (const test::PriorityCase& c : test::PRIORITY_CASES) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EXIT(run_priority_line(c), ::testing::ExitedWithCode(0), "");
   }
 }
 
