@@ -206,6 +206,11 @@ struct BudgetCase {
   std::int32_t usage = TIME_USAGE_VARIED;
   bool server_buffer = false;
   ClockMemory clock = {};
+  // With the Server Buffer on: the clock left after its margin (what a
+  // later ponder search without a clock falls back on). A clock brought
+  // down to about one second leaves no reserve and a budget of 0, so only
+  // this shows the margin there.
+  std::int32_t buffered_clock = 0;
 };
 
 TEST_F(GoCommand, TimeBudget) {
@@ -233,8 +238,63 @@ TEST_F(GoCommand, TimeBudget) {
       {"ultrafast", "go wtime 60000", 890, 5562, WHITE, RATE_OF_PLAY_ULTRAFAST},
       {"small buffer", "go wtime 60000", 2030, 12687, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_SMALL},
       {"large buffer", "go wtime 60000", 660, 4125, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_LARGE},
+      // Lost time counts only above 50: 61000 - 60000 - 950 = 50 is kept,
+      // 61000 - 60000 - 949 = 51 comes off both (1780 - 51, 11125 - 51).
+      {"lost 50", "go wtime 60000", 1780, 11125, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM, TIME_USAGE_VARIED,
+       false, ClockMemory{61000, 950, 0, 1000}},
+      {"lost 51", "go wtime 60000", 1729, 11074, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM, TIME_USAGE_VARIED,
+       false, ClockMemory{61000, 949, 0, 1000}},
+      // The emergency buffer doubles for a clock above 60000 or an
+      // increment above 2000. 60001: reserve 59001, buffer 29 * 500 * 2 =
+      // 29000, base 30001, target 30001 / 25 = 1200, maximum 15000 / 2 =
+      // 7500 (cap 14750).
+      {"clock just above a minute", "go wtime 60001", 1200, 7500},
+      // Reserve 19000, total 19000 + 24 * 2000 = 67000, buffer 14500, base
+      // 52500, target 2100, maximum 13125 capped at 4750.
+      {"increment 2000", "go wtime 20000 winc 2000", 2100, 4750},
+      // Total 19000 + 24 * 2001 = 67024, buffer 29000, base 38024, target
+      // 1520, maximum capped at 4750.
+      {"increment just above 2000", "go wtime 20000 winc 2001", 1520, 4750},
+      // It doubles again for a clock above 600000 or an increment above
+      // 50000. 600000: reserve 599000, buffer 29000, base 570000, target
+      // 22800, maximum 285000 / 2 = 142500 (cap 149750).
+      {"ten minutes", "go wtime 600000", 22800, 142500},
+      // Reserve 599001, buffer 58000, base 541001, target 21640, maximum
+      // 270500 / 2 = 135250 (cap 149750).
+      {"just above ten minutes", "go wtime 600001", 21640, 135250},
+      // Reserve 299000, total 299000 + 24 * 50000 = 1499000, buffer 29000,
+      // base 1470000, target 58800 (cap 74750), maximum capped at 74750.
+      {"increment 50000", "go wtime 300000 winc 50000", 58800, 74750},
+      // Total 1499024, buffer 58000, base 1441024, target 57640, maximum
+      // capped at 74750.
+      {"increment just above 50000", "go wtime 300000 winc 50001", 57640, 74750},
+      // The base is at least 3500. Nine moves to go: buffer 13 * 500 =
+      // 6500. Reserve 9999 less the buffer is 3499, raised to 3500: target
+      // 3500 / 9 = 388, maximum 1750 / 2 = 875 (cap 2499).
+      {"base raised to its floor", "go wtime 10999 movestogo 9", 388, 875},
+      // Reserve 10001, base 3501: target 389, maximum 875 (cap 2500).
+      {"base just above its floor", "go wtime 11001 movestogo 9", 389, 875},
+      // Server Buffer: above 16000 the clock loses 15000 (60000: 45000),
+      // else above 2000 it becomes half less 3000, at least 1000.
       {"server buffer", "go wtime 60000", 1180, 7375, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM, TIME_USAGE_VARIED,
-       true},
+       true, ClockMemory{}, 45000},
+      // 16000 / 2 - 3000 = 5000: reserve 4000 is below the buffer 14500,
+      // base 4000 / 25 = 160, target 6, maximum 80 / 2 = 40 (cap 1000).
+      {"server buffer at 16000", "go wtime 16000", 6, 40, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM,
+       TIME_USAGE_VARIED, true, ClockMemory{}, 5000},
+      // 16001 - 15000 = 1001: reserve 1, cap 0.
+      {"server buffer above 16000", "go wtime 16001", 0, 0, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM,
+       TIME_USAGE_VARIED, true, ClockMemory{}, 1001},
+      // 7000 / 2 - 3000 = 500, raised to 1000: reserve 0.
+      {"server buffer floor", "go wtime 7000", 0, 0, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM, TIME_USAGE_VARIED,
+       true, ClockMemory{}, 1000},
+      // 2000 is left alone: reserve 1000, base 1000 / 25 = 40, target 1,
+      // maximum 20 / 2 = 10 (cap 250).
+      {"no server buffer at 2000", "go wtime 2000", 1, 10, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM,
+       TIME_USAGE_VARIED, true, ClockMemory{}, 2000},
+      // 2001 / 2 - 3000 = -2000, raised to 1000: reserve 0.
+      {"server buffer from 2001", "go wtime 2001", 0, 0, WHITE, RATE_OF_PLAY_NORMAL, TIME_BUFFER_MEDIUM,
+       TIME_USAGE_VARIED, true, ClockMemory{}, 1000},
       {"movetime floor", "go movetime 100", 300, 300},
       {"movetime beats the clock", "go movetime 5000 wtime 1000", 5000, 5000},
       {"no clock", "go", NONE, NONE},
@@ -262,6 +322,9 @@ TEST_F(GoCommand, TimeBudget) {
     compute_time_budget(read_go_line(c.line));
     EXPECT_EQ(search_request.time_target, c.target);
     EXPECT_EQ(search_request.time_maximum, c.maximum);
+    if (c.server_buffer) {
+      EXPECT_EQ(clock_memory.ponder_own_time_ms, c.buffered_clock);
+    }
   }
   side_to_move = WHITE;
 }

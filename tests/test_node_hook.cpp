@@ -149,11 +149,19 @@ TEST_F(NodeHook, CpuThrottleOnlyInTheGeneralInstance) {
 }
 
 TEST_F(NodeHook, StartsInertOutsideASearch) {
-  // Fresh records: no stop, no time limit, so a block end only polls.
+  // The request as the process starts: no stop, no time limit, so a block
+  // end, however late, only polls and starts the next block.
+  search_request = SearchRequest{};
+  settings = Settings{};
+  search_start_time = 0;
+  Fakes::now = 4000000000u;
   node_countdown = 1;
-  Fakes::now = search_start_time + 1000000;
   EXPECT_NO_THROW(white_move<MATERIAL_CLASS_GENERAL>());
-  EXPECT_EQ(search_request.time_maximum, TIME_LIMIT_NONE);
+  EXPECT_EQ(Fakes::polls, 1);
+  EXPECT_EQ(Fakes::sleeps, 0);
+  EXPECT_FALSE(stop_after_iteration);
+  EXPECT_EQ(node_countdown, NODE_BLOCK);
+  EXPECT_EQ(node_blocks, 2u);
 }
 
 }  // namespace

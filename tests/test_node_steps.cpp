@@ -84,21 +84,41 @@ TEST(NodeSteps, NullMoveChild) {
 }
 
 TEST(NodeSteps, NodeFlags) {
-  // A PV child (3): its first searched child gets 0, every later one 2.
-  std::uint32_t flags = PV_CHILD_FLAGS;
-  EXPECT_EQ(child_flags(flags), 0u);
-  flags = after_searched_move(flags);
-  EXPECT_EQ(child_flags(flags), NODE_EXPECTED_CUT);
-  EXPECT_EQ(child_flags(0), NODE_REDUCED_SIDE | NODE_EXPECTED_CUT);
-  for (std::uint32_t f = 0; f < 4; ++f) {
-    EXPECT_EQ(null_child_flags(f), ((f & NODE_REDUCED_SIDE) ^ NODE_REDUCED_SIDE) | NODE_EXPECTED_CUT) << f;
-    EXPECT_EQ(iid_flags(f), (f & NODE_REDUCED_SIDE) | NODE_EXPECTED_CUT) << f;
-    EXPECT_EQ(research_flags(f), (f & NODE_REDUCED_SIDE) ^ NODE_REDUCED_SIDE) << f;
+  // Bit 0 (1): the node lies an odd number of plies below the nearest PV
+  // node; bit 1 (2): it is expected to fail high. Worked out by hand:
+  // an ordinary child turns both bits; the null-move child is on the other
+  // side and expected to cut; IID keeps the node's side and expects a cut;
+  // the re-search after a reduction is on the other side and expects
+  // nothing; a searched move clears the node's own expected cut. A lower
+  // bound is provisional off the reduced side (mark 1), an upper bound on
+  // it (mark 2).
+  struct Case {
+    std::uint32_t flags, child, null_child, iid, research, after_move;
+    std::uint8_t lower_mark, upper_mark;
+  };
+  EXPECT_EQ(NODE_REDUCED_SIDE, 1u);
+  EXPECT_EQ(NODE_EXPECTED_CUT, 2u);
+  const Case cases[] = {
+      {0, 3, 3, 2, 1, 0, 1, 0},
+      {1, 2, 2, 3, 0, 1, 0, 2},
+      {2, 1, 3, 2, 1, 0, 1, 0},
+      {3, 0, 2, 3, 0, 1, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(child_flags(c.flags), c.child);
+    EXPECT_EQ(null_child_flags(c.flags), c.null_child);
+    EXPECT_EQ(iid_flags(c.flags), c.iid);
+    EXPECT_EQ(research_flags(c.flags), c.research);
+    EXPECT_EQ(after_searched_move(c.flags), c.after_move);
+    EXPECT_EQ(lower_provisional(c.flags), c.lower_mark);
+    EXPECT_EQ(upper_provisional(c.flags), c.upper_mark);
   }
-  EXPECT_EQ(lower_provisional(0), TT_PROVISIONAL_LOWER);
-  EXPECT_EQ(lower_provisional(NODE_REDUCED_SIDE), 0);
-  EXPECT_EQ(upper_provisional(NODE_REDUCED_SIDE | NODE_EXPECTED_CUT), TT_PROVISIONAL_UPPER);
-  EXPECT_EQ(upper_provisional(NODE_EXPECTED_CUT), 0);
+  // A PV node hands its zero-window child 3: that child's first searched
+  // child gets 0, every later one 2.
+  EXPECT_EQ(PV_CHILD_FLAGS, 3u);
+  EXPECT_EQ(child_flags(PV_CHILD_FLAGS), 0u);
+  EXPECT_EQ(child_flags(after_searched_move(PV_CHILD_FLAGS)), 2u);
 }
 
 TEST(NodeSteps, BackMoves) {

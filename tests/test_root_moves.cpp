@@ -1,6 +1,7 @@
 // The root list and the checks between iterations: the legal moves and
 // the search-move filter against move-path counts, the first ordering, the
-// stable re-sort, the sort keys, and the stop rules as a table.
+// stable re-sort, the sort keys, the stop rules as a table, and the score
+// drop a pass over the root moves marks for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "position/position_check.h"
 #include "root_support.h"
 #include "search/node_steps.h"
+#include "search/root_lines.h"
 #include "search/root_search.h"
 #include "search/search_state.h"
 
@@ -392,6 +394,85 @@ TEST(StopRules, Table) {
     EXPECT_EQ(last_iteration_score, c.best);
   }
   test::finish_root_test();
+}
+
+// What one pass over the root moves leaves behind.
+struct PassOutcome {
+  int best;
+  Move best_move;
+  bool score_dropped, easy_move, stop_after_iteration, best_changed;
+  std::int32_t countdown;
+  std::uint64_t blocks;
+};
+
+// One pass of iteration k of instance m over the position line, from a
+// fresh search as the root search starts one (new table generation, empty
+// stack and history, first ordering of the root list), against a last
+// iteration that scored last_score. The flags a score drop clears start
+// set; score_dropped starts as dropped_before.
+PassOutcome one_root_pass(const char* line, MaterialClass m, int k, int last_score, bool dropped_before) {
+  test::prepare_root_test(line);
+  return dispatch_instance(m, side_to_move, [&]<MaterialClass M, Colour Us>() {
+    tt_set_age(tt_next_age());
+    for (PlyRecord& r : search_stack) r = PlyRecord{};
+    reset_history_table<M>();
+    PlyRecord& root = search_stack[1];
+    evaluate_node<M>(Us, root);
+    if constexpr (Us == BLACK) root.static_eval = -root.static_eval;
+    int legal_count;
+    const int count = list_root_moves<M, Us>(king_attacked<Us>(root), legal_count);
+    if constexpr (RULES<M>.multipv) reset_multipv_table();
+    root_hash_move = tt_last_matching_move(g_position.key);
+    order_root_moves(count);
+    display_factor = display_factor_for_men(popcount(g_position.occupied));
+    last_iteration_score = last_score;
+    score_dropped = dropped_before;
+    easy_move = stop_after_iteration = true;
+    best_changed = false;
+    search_root_moves<M, Us>(k);
+    return PassOutcome{best_score,           best_move,    score_dropped,  easy_move,
+                       stop_after_iteration, best_changed, node_countdown, node_blocks};
+  });
+}
+
+// A best move whose score falls too far below the last iteration's marks a
+// score drop, which holds the time rules off: the general instance when
+// the score is more than 50 below, the others (from iteration 4) when it
+// is 50 or more below. Rxa2 wins a rook and is searched first, so it stays
+// best and no scout fails high: only the drop can clear the flags. Each
+// pass runs twice from the same fresh state, first to learn its score f.
+TEST_F(RootList, ScoreDropMargin) {
+  constexpr const char* LINE = "position fen 4k3/8/8/8/8/8/r7/R3K3 w - -";
+  struct Case {
+    const char* what;
+    MaterialClass instance;
+    int k;
+    int below;  // last iteration's score less f
+    bool dropped_before, dropped;
+  };
+  const Case cases[] = {
+      {"general: 50 below is no drop", GENERAL, 4, 50, true, false},
+      {"general: 51 below is a drop", GENERAL, 4, 51, false, true},
+      {"specialised: 49 below is no drop", MATERIAL_CLASS_ROOKS, 4, 49, true, false},
+      {"specialised: 50 below is a drop", MATERIAL_CLASS_ROOKS, 4, 50, false, true},
+      {"specialised: no drop test in the first iteration", MATERIAL_CLASS_ROOKS, 2, 1000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PassOutcome learned = one_root_pass(LINE, c.instance, c.k, NO_SCORE, false);
+    EXPECT_EQ(test::move_text(learned.best_move), "a1a2");
+    EXPECT_FALSE(learned.best_changed);
+    const PassOutcome run = one_root_pass(LINE, c.instance, c.k, learned.best + c.below, c.dropped_before);
+    // The same search: same score, same move, same node count.
+    EXPECT_EQ(run.best, learned.best);
+    EXPECT_EQ(run.best_move, learned.best_move);
+    EXPECT_EQ(run.countdown, learned.countdown);
+    EXPECT_EQ(run.blocks, learned.blocks);
+    EXPECT_FALSE(run.best_changed);
+    EXPECT_EQ(run.score_dropped, c.dropped);
+    EXPECT_EQ(run.easy_move, !c.dropped);
+    EXPECT_EQ(run.stop_after_iteration, !c.dropped);
+  }
 }
 
 }  // namespace
