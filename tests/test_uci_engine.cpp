@@ -267,29 +267,34 @@ TEST(UciEngine, PositionLineCutWhereItsMovesStop) {
 }
 
 // A side in check whose search moves name none of its legal moves is not
-// mated: the search has nothing to do, scores 0 and answers a1a1.
-TEST(UciEngine, SearchMovesMatchingNoLegalMoveInCheck) {
+// mated: the search has nothing to do, scores 0 and answers a1a1. A side
+// with no legal move at all still shows as mated.
+TEST(UciEngine, NoMoveToSearchInCheckIsNoMateUnlessMated) {
+  struct Case {
+    const char* position;
+    const char* go;
+    const char* score;  // what every score line shows
+  };
+  const Case cases[] = {
+      {"position fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "go depth 3 searchmoves a2a3", " score cp 0 "},
+      {"position fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "go depth 3", " score mate 0 "},
+  };
   UciPipe engine(engine_path());
-  engine.write_line("position fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
-  engine.write_line("go depth 3 searchmoves a2a3");
-  const auto reply = engine.read_until("bestmove", 10000 * SLOW);
-  ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->back(), "bestmove a1a1");
-  bool scored = false;
-  for (const std::string& l : *reply) {
-    EXPECT_EQ(l.find(" mate "), std::string::npos) << l;
-    scored = scored || l.find(" score cp 0 ") != std::string::npos;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    engine.write_line(c.position);
+    engine.write_line(c.go);
+    const auto reply = engine.read_until("bestmove", 10000 * SLOW);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->back(), "bestmove a1a1");
+    int scores = 0;
+    for (const std::string& l : *reply) {
+      if (l.find(" score ") == std::string::npos) continue;
+      ++scores;
+      EXPECT_NE(l.find(c.score), std::string::npos) << l;
+    }
+    EXPECT_GT(scores, 0);
   }
-  EXPECT_TRUE(scored);
-  // The real mate still shows as one.
-  engine.write_line("position fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1");
-  engine.write_line("go depth 3");
-  const auto mate = engine.read_until("bestmove", 10000 * SLOW);
-  ASSERT_TRUE(mate.has_value());
-  EXPECT_EQ(mate->back(), "bestmove a1a1");
-  bool shown = false;
-  for (const std::string& l : *mate) shown = shown || l.find(" score mate 0 ") != std::string::npos;
-  EXPECT_TRUE(shown);
 }
 
 // A search held for "stop" or "ponderhit" reports once, when told.
