@@ -196,7 +196,7 @@ int root_iteration(int k) {
 }
 
 template <MaterialClass M, Colour Us>
-void root_search() {
+int prepare_root_search() {
   // Step 1-3. A new table generation, the lazy window, a clean stack and
   // history.
   tt_set_age(tt_next_age());
@@ -219,14 +219,22 @@ void root_search() {
   // of its legal moves: the side is not mated for that.
   if (legal_count == 0 && in_check) best_score = -MATE_SCORE;
 
+  // Step 10-13. No move is made here, so no node block can end.
+  if constexpr (RULES<M>.multipv) reset_multipv_table();
+  root_hash_move = tt_last_matching_move(g_position.key);
+  if (count >= 2) order_root_moves(count);
+  display_factor = display_factor_for_men(popcount(g_position.occupied));
+  return count;
+}
+
+template <MaterialClass M, Colour Us>
+void root_search() {
+  const int count = prepare_root_search<M, Us>();
+
   // Step 8. From here a node block may abandon the search.
   try {
-    // Step 9-14.
+    // Step 9 and 14.
     search_start_time = engine_hooks.tick_ms();
-    if constexpr (RULES<M>.multipv) reset_multipv_table();
-    root_hash_move = tt_last_matching_move(g_position.key);
-    if (count >= 2) order_root_moves(count);
-    display_factor = display_factor_for_men(popcount(g_position.occupied));
     best_changed = best_changed_last = false;
 
     for (int k = 2; k < MAX_ITERATION; k += 2) {
@@ -257,6 +265,8 @@ const RootSearch ROOT_SEARCH[MATERIAL_CLASS_COUNT][2] = {VANTOR_FOR_EACH_MATERIA
 #define INSTANTIATE(M)                           \
   template void root_search<M, WHITE>();         \
   template void root_search<M, BLACK>();         \
+  template int prepare_root_search<M, WHITE>();  \
+  template int prepare_root_search<M, BLACK>();  \
   template int root_iteration<M, WHITE>(int);    \
   template int root_iteration<M, BLACK>(int);    \
   template int search_root_moves<M, WHITE>(int); \

@@ -42,6 +42,14 @@ inline constexpr std::uint32_t ROOT_CAPTURE_KEY_BASE = 0x7FFFFEFF;
 template <MaterialClass M, Colour Us>
 void root_search();
 
+// What the root search does before its first iteration: a new table
+// generation, the lazy window, a clean stack and history, the root record
+// evaluated, the root list (mated roots score -MATE_SCORE), the MultiPV
+// table, the hash move and the first ordering, the display factor.
+// Returns the number of root moves.
+template <MaterialClass M, Colour Us>
+int prepare_root_search();
+
 // One iteration: a pass over the root moves, then the mate stop and the
 // lazy window. Returns the best score of the pass (NO_SCORE with no move).
 template <MaterialClass M, Colour Us>

@@ -406,25 +406,13 @@ struct PassOutcome {
 };
 
 // One pass of iteration k of instance m over the position line, from a
-// fresh search as the root search starts one (new table generation, empty
-// stack and history, first ordering of the root list), against a last
-// iteration that scored last_score. The flags a score drop clears start
-// set; score_dropped starts as dropped_before.
+// fresh search as the root search prepares one, against a last iteration
+// that scored last_score. The flags a score drop clears start set;
+// score_dropped starts as dropped_before.
 PassOutcome one_root_pass(const char* line, MaterialClass m, int k, int last_score, bool dropped_before) {
   test::prepare_root_test(line);
   return dispatch_instance(m, side_to_move, [&]<MaterialClass M, Colour Us>() {
-    tt_set_age(tt_next_age());
-    for (PlyRecord& r : search_stack) r = PlyRecord{};
-    reset_history_table<M>();
-    PlyRecord& root = search_stack[1];
-    evaluate_node<M>(Us, root);
-    if constexpr (Us == BLACK) root.static_eval = -root.static_eval;
-    int legal_count;
-    const int count = list_root_moves<M, Us>(king_attacked<Us>(root), legal_count);
-    if constexpr (RULES<M>.multipv) reset_multipv_table();
-    root_hash_move = tt_last_matching_move(g_position.key);
-    order_root_moves(count);
-    display_factor = display_factor_for_men(popcount(g_position.occupied));
+    prepare_root_search<M, Us>();
     last_iteration_score = last_score;
     score_dropped = dropped_before;
     easy_move = stop_after_iteration = true;
